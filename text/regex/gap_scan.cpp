@@ -28,7 +28,14 @@ size_t Regex::GapStop(const Gap& g, const unsigned char* s, size_t n, size_t p, 
         size_t lo = p;
         if (memo && p >= memo->clearFrom && p < memo->clearTo) lo = std::min(memo->clearTo, end);
         size_t r = end;
-        if (g.block[0] >= 0) {
+        if (g.block[0] >= 0 && lo < end && (s[lo] == g.block[0] || s[lo] == g.block[1])) {
+            // Stopped at once (a reformatted field: the line ends where the
+            // gap begins), where the vector scan's setup would cost more
+            // than the scan. A stopping byte is a whole character; the
+            // exit's literal is looked for there first, as the scan does.
+            r = lo;
+            if (exitHit) *exitHit = lo + g.exit.Size() <= n && g.exit.MatchesAt(s + lo);
+        } else if (g.block[0] >= 0) {
             r = g.exit.FindOrStop(s, n, lo, end, p, exitHit);
         } else if (lo < end) {
             // Nothing stops the loop: the widest literal scan serves.
