@@ -248,6 +248,26 @@ TEST(RegexEngine, AttemptsRuledOutOnlyWhenNoOtherWayIsLeft) {
     });
 }
 
+// Openings close together that stop at a line end before their exit are
+// ruled out as a run; a candidate on the exit's own line must survive, as
+// must one after an exit that begins with the stopping byte.
+TEST(RegexEngine, RunsOfFailedOpenings) {
+    const std::string decoys = "<a href=\"1\">\n<a href=\"\xD6\xD0\">\n<a href=\"3\">\r";
+    RunRows({
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\" t>", "g", "<a href=\"4\" t>{4};"},
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\"> <a href=\"5\" t>", "g",
+         "<a href=\"4\"> <a href=\"5\" t>{4\"> <a href=\"5};"},
+        {"<a href=\"(.*?)\" t>", decoys + decoys, "g", ""},
+        {"<A HREF=\"(.*?)\" T>", decoys + "<a href=\"4\" t>", "ig", "<a href=\"4\" t>{4};"},
+        {"<A HREF=\"(.*?)\" T>", decoys + "<a href=\"4\" t>", "g", ""},
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\" t>" + decoys + "<a href=\"5\" t>" + decoys, "g",
+         "<a href=\"4\" t>{4};<a href=\"5\" t>{5};"},
+        {"<b>(.*?)\\n!", "<b>1\n<b>2\n!<b>3\r<b>4\n!", "g", "<b>2\n!{2};<b>4\n!{4};"},
+        // A trail byte equal to the prefix's first byte is no candidate.
+        {"@a(.*?)z", "@a1\n\x81@a2\n@a3z", "g", "@a3z{3};"},
+    });
+}
+
 TEST(RegexEngine, ManyMatchesInOneSubject) {
     std::string page;
     for (int i = 0; i < 10000; ++i) page += "<b>" + std::to_string(i) + "</b>\xD6\xD0";
