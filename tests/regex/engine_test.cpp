@@ -268,6 +268,46 @@ TEST(RegexEngine, RunsOfFailedOpenings) {
     });
 }
 
+// Once the automaton's earliest thread is in a gap over every character
+// that every match passes, later starts are dropped and the search jumps
+// between the few bytes that leave that state. The match must be the same:
+// the earliest start, the leftmost-first end, a later start when the early
+// ones die before the gap, and no jump onto a trail byte.
+TEST(RegexEngine, GapsOverEveryCharacterInTheAutomaton) {
+    RunRows({
+        {"a[\\s\\S]*?b(\\d)", "a a\na b1 b2", "g", "a a\na b1{1};"},
+        {"ab[\\s\\S]*?z", "a ab\n z", "g", "ab\n z;"},
+        {"a[\\s\\S]*?b[\\s\\S]*c", "a b b c\nc", "g", "a b b c\nc;"},
+        {"(a|ab)[\\s\\S]*?c", "abc abxc", "g", "abc{a};abxc{a};"},
+        // A later start passes the gap first and matches; the earlier one
+        // reaches the gap after it and cannot.
+        {"(?:abcd|b)[\\s\\S]*?cd", "abcd", "g", "bcd;"},
+        {"(?:abcd|b)[\\s\\S]*?cd", "abcd\n", "g", "bcd;"},
+        {"a[\\s\\S]*?@b", "a\x81@b\x81@@b", "g", "a\x81@b\x81@@b;"},
+        {"a[\\s\\S]*?@b", "a\x81@b\x81@b", "g", ""},
+        {"x[\\s\\S]*?Pq", "x p pQ", "ig", "x p pQ;"},
+        {"x[\\s\\S]*?Pq", "x p pQ", "g", ""},
+        {"<h>(.*?)</h>[\\s\\S]*?v=\"(.*?)\"[\\s\\S]*?w=\"(.*?)\"",
+         "<h>1</h><h>2</h>\nv=\"a\" v=\"b\"\n<h>3</h> w=\"c\" w=\"d\"", "g",
+         "<h>1</h><h>2</h>\nv=\"a\" v=\"b\"\n<h>3</h> w=\"c\"{1}{a}{c};"},
+    });
+    // The openings of a page whose fields never come, and then the fields:
+    // long enough that the automaton answers.
+    std::string page;
+    while (page.size() < 300000) page += "<h5 class=\"h\">x\xD6\xD0</h5>\n";
+    const std::string tail = "prop_val\">1</span>prop_val\">2</span>prop_val\">3</span> href=\"u\">";
+    for (Strategy s : kAllPaths) {
+        Regex re;
+        ASSERT_TRUE(re.Compile(site_pattern::kMagnetEntry, true, true));
+        std::vector<int> spans;
+        ASSERT_EQ(re.FindAll(page + tail, true, spans, s), 1) << static_cast<int>(s);
+        EXPECT_EQ(spans[0], 0);
+        EXPECT_EQ(static_cast<size_t>(spans[1]), page.size() + tail.size());
+        spans.clear();
+        EXPECT_EQ(re.FindAll(page + tail.substr(0, tail.size() - 2), true, spans, s), 0);
+    }
+}
+
 TEST(RegexEngine, ManyMatchesInOneSubject) {
     std::string page;
     for (int i = 0; i < 10000; ++i) page += "<b>" + std::to_string(i) + "</b>\xD6\xD0";

@@ -166,6 +166,66 @@ void Regex::PrepareRequired() {
     }
 }
 
+void Regex::PrepareAbsorbing() {
+    const Program& prog = program_;
+    const int ni = static_cast<int>(prog.insts.size());
+    absorbLoop_.assign(ni, 0);
+    absorbDepth_.assign(ni, 0);
+    classHasDoubleByte_.assign(prog.classCount, 0);
+    if (prog.doubleByteClass.empty()) {
+        classHasDoubleByte_[prog.doubleByteUniformClass] = 1;
+    } else {
+        for (int code = 0; code < kGbkDoubleByteCount; ++code) {
+            if (IsGbkTrailByte(static_cast<unsigned char>(0x40 + code % kGbkTrailCount))) {
+                classHasDoubleByte_[prog.doubleByteClass[code]] = 1;
+            }
+        }
+    }
+    const std::vector<int> idom = Dominators(prog);
+    int match = -1;
+    for (int pc = 0; pc < ni; ++pc) {
+        if (prog.insts[pc].op != Inst::Op::kMatch || idom[pc] < 0) continue;
+        if (match >= 0) return;
+        match = pc;
+    }
+    if (match < 0) return;
+    // The gap splits on Match's dominator chain whose loop takes every
+    // character, numbered from the start.
+    std::vector<int> splits;
+    for (int pc = idom[match]; pc != prog.start; pc = idom[pc]) {
+        if (gapIndex_[pc] < 0) continue;
+        const Inst& loop = prog.insts[prog.insts[pc].out1];
+        bool all = true;
+        for (int c = 0; c < prog.classCount && all; ++c) all = prog.Member(loop.arg, c);
+        if (all) splits.push_back(pc);
+    }
+    std::reverse(splits.begin(), splits.end());
+    if (splits.empty()) return;
+    std::vector<int> rank(ni, 0);
+    for (size_t k = 0; k < splits.size(); ++k) {
+        rank[splits[k]] = static_cast<int>(k) + 1;
+        absorbLoop_[prog.insts[splits[k]].out1] = static_cast<int>(k) + 1;
+    }
+    // Depth: the rank of the deepest such split strictly dominating an
+    // instruction (the splits lie on one chain, so that is how many of them
+    // dominate it). Each instruction's depth follows from its immediate
+    // dominator's, filled in along the path up to one already known.
+    std::vector<uint8_t> known(ni, 0);
+    std::vector<int> path;
+    known[prog.start] = 1;
+    for (int pc = 0; pc < ni; ++pc) {
+        if (idom[pc] < 0) known[pc] = 1;  // not reached from the anchored start: 0
+        for (int q = pc; !known[q]; q = idom[q]) path.push_back(q);
+        while (!path.empty()) {
+            const int q = path.back();
+            path.pop_back();
+            const int up = idom[q];
+            absorbDepth_[q] = rank[up] > 0 ? rank[up] : absorbDepth_[up];
+            known[q] = 1;
+        }
+    }
+}
+
 bool Regex::MayMatchFrom(State& st, const unsigned char* s, size_t n, size_t from, size_t count) const {
     for (size_t i = 0; i < required_.size() && i < count; ++i) {
         size_t& at = st.requiredAt[i];

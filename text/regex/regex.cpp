@@ -48,6 +48,7 @@ bool Regex::Compile(std::string_view pattern, bool ignoreCase, bool multiLine, s
     if (!program_.hasAssertions) {
         useDfa_ = true;
         PrepareBacktracker();
+        PrepareAbsorbing();
     }
     id_ = g_nextId.fetch_add(1, std::memory_order_relaxed);
     ok_ = true;

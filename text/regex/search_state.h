@@ -93,6 +93,17 @@ struct Dfa {
     static constexpr uint32_t kDead = 0xFFFFFFFFu;
     std::vector<uint32_t> trans;
     std::vector<uint8_t> isMatch;   // per state id
+    // Per state id: whether the state stays itself on every character but
+    // a few ASCII bytes (accelCount of them, in accelBytes), so the search
+    // can jump to the next of those bytes. Found for states that hold the
+    // loop of a gap over every character.
+    struct Accel {
+        bool ok = false;
+        uint8_t count = 0;
+        unsigned char bytes[3] = {};
+    };
+    std::vector<Accel> accel;
+    std::vector<int> probe;         // a state's successor under construction
     SparseSet seen;
     std::vector<int> stack;
     std::vector<int> list;
