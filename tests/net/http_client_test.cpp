@@ -422,10 +422,11 @@ std::vector<FaultCase> FaultCases() {
          false, NetStatus::ReadFailed, true, false, std::nullopt,
          "WinInet (Wine 8.0) ends the body at the bad size line and reports the call as Ok"},
         // curl refuses the head at once; WinInet stalls on it until the
-        // deadline, or reads it whole when it arrives in time, and then the
-        // head's length refuses it.
+        // deadline, or reads it whole (under Wine past the deadline, as with
+        // a dripped head, on a busy machine), and then the head's length
+        // refuses it.
         {"a megabyte of header lines", MakeResponse(200, "OK", {}, big), hugeHead, false, NetStatus::TimedOut,
-         false, false, NetStatus::ReadFailed, nullptr, NetStatus::ReadFailed},
+         false, true, NetStatus::ReadFailed, nullptr, NetStatus::ReadFailed},
         {"every answer a redirect to itself", x, Fault(FaultKind::kRedirectLoop), false, NetStatus::RedirectLoop},
     };
 }
