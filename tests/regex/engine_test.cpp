@@ -220,6 +220,54 @@ TEST(RegexEngine, FailedCandidatesAndDecoys) {
     });
 }
 
+// A first-choice attempt that failed after a gap stopped at its exit rules
+// out its start only when the gap, going on past that exit, meets a byte
+// it cannot pass before the exit occurs again. Each row has a start that
+// must still match by going on, or one that must be ruled out (a later
+// start then matches).
+TEST(RegexEngine, AttemptsRuledOutOnlyWhenNoOtherWayIsLeft) {
+    RunRows({
+        // Going on finds the exit again on the same line.
+        {"k(.*?)yz(\\d)", "k yzq yz1", "g", "k yzq yz1{ yzq }{1};"},
+        // The line ends first: ruled out, the next start matches.
+        {"k(.*?)yz(\\d)", "k yzq\n yz1 k yz2", "g", "k yz2{ }{2};"},
+        // The exit begins with the byte that stops the loop.
+        {"a(.*?)\\nX(\\d)", "a1\nXy a2\nX3", "g", "a2\nX3{2}{3};"},
+        // The exit again in the other case, with case ignored (and not).
+        {"<b>(.*?)</b>x", "<b>1</b> <B>2</B>X\n", "ig", "<b>1</b> <B>2</B>X{1</b> <B>2};"},
+        {"<b>(.*?)</b>x", "<b>1</b> <B>2</B>X\n<b>3</b>x", "g", "<b>3</b>x{3};"},
+        // The second gap is closed but the first may still go on.
+        {"k(.*?)y(.*?)z!", "k y z y\nz! k1y2z!", "g", "k1y2z!{1}{2};"},
+        {"k([^<]*?)y(.*?)z!", "k y\n y z!", "g", "k y\n y z!{ y\n }{ };"},
+        {"k([^<]*?)y(.*?)z!", "k y\n <y z! k2yz!", "g", "k2yz!{2}{};"},
+        // A double-byte character whose trail byte is the exit's letter is
+        // no exit; the real one follows it.
+        {"q(.*?)@!(\\d)", "q\x81@!x@!y\x81@!@!2", "g", "q\x81@!x@!y\x81@!@!2{\x81@!x@!y\x81@!}{2};"},
+        // The subject ends inside the gap's way on.
+        {"k(.*?)yz(\\d)", "k yzq", "g", ""},
+    });
+}
+
+// Openings close together that stop at a line end before their exit are
+// ruled out as a run; a candidate on the exit's own line must survive, as
+// must one after an exit that begins with the stopping byte.
+TEST(RegexEngine, RunsOfFailedOpenings) {
+    const std::string decoys = "<a href=\"1\">\n<a href=\"\xD6\xD0\">\n<a href=\"3\">\r";
+    RunRows({
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\" t>", "g", "<a href=\"4\" t>{4};"},
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\"> <a href=\"5\" t>", "g",
+         "<a href=\"4\"> <a href=\"5\" t>{4\"> <a href=\"5};"},
+        {"<a href=\"(.*?)\" t>", decoys + decoys, "g", ""},
+        {"<A HREF=\"(.*?)\" T>", decoys + "<a href=\"4\" t>", "ig", "<a href=\"4\" t>{4};"},
+        {"<A HREF=\"(.*?)\" T>", decoys + "<a href=\"4\" t>", "g", ""},
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\" t>" + decoys + "<a href=\"5\" t>" + decoys, "g",
+         "<a href=\"4\" t>{4};<a href=\"5\" t>{5};"},
+        {"<b>(.*?)\\n!", "<b>1\n<b>2\n!<b>3\r<b>4\n!", "g", "<b>2\n!{2};<b>4\n!{4};"},
+        // A trail byte equal to the prefix's first byte is no candidate.
+        {"@a(.*?)z", "@a1\n\x81@a2\n@a3z", "g", "@a3z{3};"},
+    });
+}
+
 TEST(RegexEngine, ManyMatchesInOneSubject) {
     std::string page;
     for (int i = 0; i < 10000; ++i) page += "<b>" + std::to_string(i) + "</b>\xD6\xD0";

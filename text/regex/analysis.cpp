@@ -318,6 +318,7 @@ void Regex::PrepareRuns() {
         if (g.fast) KnownRun(prog.insts[pc].out, g.exit, g.exitRun, g.exitRunKnown);
     }
     PrepareStraight();
+    PrepareOpeningGap();
 }
 
 void Regex::PrepareStraight() {
@@ -368,6 +369,27 @@ void Regex::PrepareStraight() {
         if (op.kind == StraightOp::kMatch || op.kind == StraightOp::kGiveUp) return;
     }
     straight_.push_back(StraightOp{});  // too long a path: give up at its end
+}
+
+void Regex::PrepareOpeningGap() {
+    openingGap_ = -1;
+    if (prefixFinder_.Empty()) return;
+    size_t i = 0;
+    auto skipSaves = [&] {
+        while (i < straight_.size() &&
+               (straight_[i].kind == StraightOp::kSave || straight_[i].kind == StraightOp::kReset)) {
+            ++i;
+        }
+    };
+    skipSaves();
+    if (i >= straight_.size() || straight_[i].kind != StraightOp::kRun) return;
+    const Run& run = runs_[static_cast<size_t>(straight_[i].a)];
+    if (run.lit != prefixFinder_.Folded() || run.fold != prefixFinder_.FoldMask()) return;
+    ++i;
+    skipSaves();
+    if (i >= straight_.size() || straight_[i].kind != StraightOp::kGap) return;
+    const Gap& gap = gaps_[static_cast<size_t>(straight_[i].a)];
+    if (gap.fast && gap.block[0] >= 0) openingGap_ = straight_[i].a;
 }
 
 void Regex::KnownRun(int pc, const LiteralFinder& lit, int& run, size_t& known) const {

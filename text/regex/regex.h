@@ -205,6 +205,7 @@ private:
     void PrepareBacktracker();
     void PrepareRuns();
     void PrepareStraight();
+    void PrepareOpeningGap();
 
     // First position >= p (a boundary) where the loop of gap g stops or its
     // exit may begin, or end. With exitHit, tells whether the exit's
@@ -216,6 +217,12 @@ private:
     // its leading bytes equal those of lit (compared folded): a hit of lit
     // there has compared them already.
     void KnownRun(int pc, const LiteralFinder& lit, int& run, size_t& known) const;
+    // Candidates from c on whose first gap cannot reach its exit: between
+    // the end of the prefix and the next place the exit's literal occurs
+    // lies a byte the gap's loop cannot pass. Returns the first candidate
+    // at or after c not ruled out so (or c), or npos when the exit's
+    // literal occurs nowhere after c's prefix. Only with openingGap_ set.
+    size_t SkipClosedOpenings(State& st, const unsigned char* s, size_t n, size_t c) const;
     // Follows only the first choice at each step from start, passing lazy
     // gaps by GapStop; kFound when that path matches, else kUnknown.
     // Spends the speculative budget.
@@ -231,6 +238,9 @@ private:
     int prefixRun_ = -1;          // the run a match begins with, and how many
     size_t prefixRunKnown_ = 0;   // of its bytes a prefix hit has compared
     std::vector<StraightOp> straight_;
+    // The fast gap with stopping bytes that every match enters right after
+    // its literal prefix (nothing but saves between), or -1.
+    int openingGap_ = -1;
     bool ok_ = false;
     bool useDfa_ = false;         // assertion-free: the DFA and backtracker apply
     uint64_t id_ = 0;

@@ -121,6 +121,11 @@ struct Scratch::State {
     // before the first question of a FindAll.
     static constexpr size_t kUnscanned = detail::kNpos - 1;
     std::vector<size_t> requiredAt;
+    // SkipClosedOpenings: the next place the opening gap's exit literal
+    // occurs (kUnscanned before the first question of a FindAll), and the
+    // lowest position from which up to there no stopping byte lies.
+    size_t openingExitAt = kUnscanned;
+    size_t openingClearFrom = 0;
     bool hasDfa = false;
     detail::Dfa dfa;
 };
