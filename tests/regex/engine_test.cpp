@@ -174,6 +174,10 @@ TEST(RegexEngine, RequiredLiteralsOnlyWhereEveryMatchHasThem) {
         {"x(?:ab){2}y", "xaby xababy", "g", "xababy;"},
         {"<b>(.*?)</b>\n", "<b>1</b> <b>2</b>\n", "g", "<b>1</b> <b>2</b>\n{1</b> <b>2};"},
         {"<b>(.*?)</b>\n", "<b>1</b> <b>2</b>", "g", ""},
+        // The literal's line feed or tab occurs before the literal does.
+        {"<b>(.*?)</b>\n", "<b>1</b>\t\n<b>2</b>\n", "g", "<b>2</b>\n{2};"},
+        {"a(.*?)\t\tx", "a\t\ty a\t\tx", "g", "a\t\ty a\t\tx{\t\ty a};"},
+        {"a(.*?)\t\tx", "a\t\ty a\t\n\tx", "g", ""},
         {"<B>(.*?)END", "<b>x end", "ig", "<b>x end{x };"},
         {"<b>(.*?)END", "<b>x end", "g", ""},
         {"^k(.*)z$", "kaz\nkb", "mg", "kaz{a};"},

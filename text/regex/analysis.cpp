@@ -90,6 +90,7 @@ std::vector<int> Dominators(const Program& prog) {
 
 void Regex::PrepareRequired() {
     required_.clear();
+    requiredProbe_.clear();
     const Program& prog = program_;
     const int ni = static_cast<int>(prog.insts.size());
     const std::vector<int> idom = Dominators(prog);
@@ -162,7 +163,11 @@ void Regex::PrepareRequired() {
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < ranked.size() && i < 4; ++i) {
-        required_.emplace_back(ranked[i].second, prog.prefixIgnoreCase);
+        const std::string& l = ranked[i].second;
+        required_.emplace_back(l, prog.prefixIgnoreCase);
+        size_t at = l.find('\n');
+        if (at == std::string::npos) at = l.find_first_of("\r\t");
+        requiredProbe_.emplace_back(at == std::string::npos ? -1 : static_cast<unsigned char>(l[at]), at);
     }
 }
 
@@ -231,7 +236,21 @@ bool Regex::MayMatchFrom(State& st, const unsigned char* s, size_t n, size_t fro
         size_t& at = st.requiredAt[i];
         if (at == kNpos) return false;
         if (at != State::kUnscanned && at >= from) continue;
-        at = required_[i].Find(s, n, from);
+        size_t scanFrom = from;
+        if (const auto [byte, offset] = requiredProbe_[i]; byte >= 0) {
+            // One byte alone is the quickest proof that the literal is not
+            // there (a page without line breaks); where it is, the literal
+            // cannot begin before it, less its offset. A layout byte is
+            // never a trail byte, so a byte-wise look is exact.
+            const void* hit = std::memchr(s + from, byte, n - from);
+            if (!hit) {
+                at = kNpos;
+                return false;
+            }
+            const size_t q = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s);
+            scanFrom = std::max(from, q >= offset ? q - offset : 0);
+        }
+        at = required_[i].Find(s, n, scanFrom, LiteralFinder::kNpos, from);
         if (at == kNpos) return false;
     }
     return true;

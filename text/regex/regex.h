@@ -261,6 +261,10 @@ private:
     uint64_t id_ = 0;
     LiteralFinder prefixFinder_;  // the literal every match begins with
     std::vector<LiteralFinder> required_;  // literals every match contains
+    // Per required literal: a layout byte it holds (line feed first, else
+    // carriage return or tab) and its offset, or -1: the byte a minified
+    // page lacks, looked for alone before the literal.
+    std::vector<std::pair<int, size_t>> requiredProbe_;
 };
 
 }  // namespace sorvix::regex
