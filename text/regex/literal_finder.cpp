@@ -42,6 +42,10 @@ int ByteRank(unsigned char c, bool fold) {
     return 10;
 }
 
+// A byte compared in either case costs the scan one more instruction per
+// 32 starts; worth it only when it is that much rarer.
+constexpr int kFoldCost = 20;
+
 LiteralFinder::LiteralFinder(std::string_view literal, bool ignoreCase, int stop0, int stop1)
     : stop0_(stop0), stop1_(stop1) {
     int best1 = 1 << 20, best2 = 1 << 20;
@@ -54,7 +58,7 @@ LiteralFinder::LiteralFinder(std::string_view literal, bool ignoreCase, int stop
     // The rarest byte, then the rarest other one; a different byte value
     // filters better than the same value twice, so that costs a little.
     for (size_t i = 0; i < lit_.size(); ++i) {
-        int r = ByteRank(static_cast<unsigned char>(lit_[i]), fold_[i] != 0);
+        int r = ByteRank(static_cast<unsigned char>(lit_[i]), fold_[i] != 0) + (fold_[i] ? kFoldCost : 0);
         if (r < best1) {
             best1 = r;
             off1_ = i;
@@ -63,7 +67,7 @@ LiteralFinder::LiteralFinder(std::string_view literal, bool ignoreCase, int stop
     off2_ = off1_;
     for (size_t i = 0; i < lit_.size(); ++i) {
         if (i == off1_) continue;
-        int r = ByteRank(static_cast<unsigned char>(lit_[i]), fold_[i] != 0);
+        int r = ByteRank(static_cast<unsigned char>(lit_[i]), fold_[i] != 0) + (fold_[i] ? kFoldCost : 0);
         if (lit_[i] == lit_[off1_]) r += 20;
         if (r < best2) {
             best2 = r;
