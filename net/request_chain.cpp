@@ -97,8 +97,9 @@ NetStatus SendFollowing(TransportSession& session, Hop& hop, HttpTarget target,
             // slower than that) is a time-out, not a dead server.
             return Clock::now() >= deadline ? NetStatus::TimedOut : sent;
         }
-        if (!follow) return NetStatus::Ok;
         std::string raw = hop.request->RawHeaders().value_or(std::string());
+        if (raw.size() > kMaxHeadBytes) return NetStatus::ReadFailed;
+        if (!follow) return NetStatus::Ok;
         int code = StatusCodeOf(raw);
         if (code != 301 && code != 302 && code != 303 && code != 307 && code != 308) {
             return NetStatus::Ok;

@@ -14,6 +14,11 @@
 namespace sorvix::net_detail {
 
 inline constexpr int kMaxRedirects = 10;
+// The longest answer head taken (libcurl's own limit for a whole head): a
+// longer one fails the request as a failed read. libcurl refuses such a head
+// itself; WinInet reads it whole when it comes in time, so the check after
+// every send makes both transports agree.
+inline constexpr std::size_t kMaxHeadBytes = 300 * 1024;
 
 // An http or https address split into its parts.
 struct HttpTarget {

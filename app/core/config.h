@@ -39,8 +39,8 @@ struct Config {
     Text blog{kDefaultBlogAddress};              // empty: no update check
     NetConfig network;                           // time-outs and limits of every request
     // Result pages one magnet or share-index walk may have requested at once
-    // (1: strictly one after the other, as the walks always did).
-    int pagesInFlight = 1;
+    // (1: strictly one after the other).
+    int pagesInFlight = 3;
     // Sources a fan-out search runs at once.
     int sourcesInFlight = 6;
 };

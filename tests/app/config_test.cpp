@@ -100,10 +100,11 @@ TEST(Config, PagesAndSourcesInFlight) {
         int sources;
         bool problem;
     };
-    const int kPages = Config{}.pagesInFlight;
+    const int kPages = 3;
+    EXPECT_EQ(Config{}.pagesInFlight, kPages);
     const Case cases[] = {
-        {"", kPages, 6, false},                     // defaults: the sequential walk, six sources
-        {"pages_in_flight = 3", 3, 6, false},
+        {"", kPages, 6, false},                     // defaults: three pages, six sources
+        {"pages_in_flight = 1", 1, 6, false},      // the sequential walk
         {"PAGES_IN_FLIGHT = 16", 16, 6, false},
         {"sources_in_flight = 20", kPages, 20, false},
         {"sources_in_flight = 1", kPages, 1, false},

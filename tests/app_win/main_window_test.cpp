@@ -309,13 +309,15 @@ TEST_F(MainWindowTest, EnterStartsASearchAndEscStopsIt) {
     Key(VK_ESCAPE);
     EXPECT_EQ(Label(StatusLabel::Operation), G("搜索已停止！"));
     const int kept = Rows();
+    // The search thread ends once the pages already out have come back (one
+    // request time; longer on a loaded machine), and writes nothing more.
+    EXPECT_TRUE(PumpUntil([&] { return !program->Flow().Busy(); }, 10000));
     PumpFor(1000);   // long enough for several more pages
     EXPECT_EQ(Rows(), kept);
     EXPECT_LT(kept, 100);
     EXPECT_GE(kept, 10);
     EXPECT_EQ(Label(StatusLabel::Operation), G("搜索已停止！"));
     EXPECT_TRUE(boxes.empty());   // no closing message
-    EXPECT_FALSE(program->Flow().Busy());
 }
 
 TEST_F(MainWindowTest, TabMovesBetweenTheShownBoxesAndButtons) {

@@ -33,6 +33,7 @@ import urllib.request
 ORIGIN = (50, 50)          # the main window's client origin on the screen
 APPEARANCE_ORIGIN = (50, 50)
 BACKGROUND = (0x60, 0x60, 0x60)
+PAGES_IN_FLIGHT = 3         # the default of [network] pages_in_flight, which the test leaves alone
 
 
 class Failure(Exception):
@@ -442,7 +443,8 @@ def group_search(args, wine, desk, results):
             dismiss_box(desk, "提示", shot="closing-message")
             magnet = sim.requests("magnet")
             check(magnet[0] == "/search?keyword=%E4%B8%89%E4%BD%93", "probe %s" % magnet[:1])
-            check(magnet[1:] == ["/search?keyword=%E4%B8%89%E4%BD%93&p=" + str(p) for p in (1, 2, 3)],
+            # Pages go out up to PAGES_IN_FLIGHT at once, so they may arrive in any order.
+            check(sorted(magnet[1:]) == ["/search?keyword=%E4%B8%89%E4%BD%93&p=" + str(p) for p in (1, 2, 3)],
                   "pages asked %s" % magnet)
             desk.shot("search-rows")
             expected = re.findall(r'href="(magnet:[^"]+)"', sim.page("magnet", "/search?keyword=%E4%B8%89%E4%BD%93&p=1"))
@@ -488,7 +490,10 @@ def group_search(args, wine, desk, results):
             time.sleep(5)                # longer than the hung page's time-out
             asked = sim.requests("magnet")[before:]
             check(asked[0] == "/search?keyword=%75%62%75%6E%74%75%20%69%73%6F", "probe %s" % asked[:1])
-            check(not any(t.endswith("&p=7") for t in asked), "the walk went on: %s" % asked)
+            # The walk waits on page 6 with the pages after it already out, and
+            # asks for nothing past that window.
+            past = "&p=%d" % (6 + PAGES_IN_FLIGHT)
+            check(not any(t.endswith(past) for t in asked), "the walk went on: %s" % asked)
             check(not desk.windows("提示"), "a closing box appeared after Esc")
             check(element_pixels(image, OPERATION_LABEL, dark) > 30, "no operation text")
         results.run("Enter starts a search, Esc stops it", esc_stops)

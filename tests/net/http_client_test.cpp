@@ -383,6 +383,9 @@ struct FaultCase {
     // A known fault of the WinInet transport, not mended yet: under Windows
     // the status is printed, not checked (the body check still holds).
     const char* winInetGap = nullptr;
+    // Under WinInet this outcome is right as well (a head that stalls the
+    // send until the deadline on one run arrives whole inside it on another).
+    std::optional<NetStatus> winInetAlso = std::nullopt;
 };
 
 bool UnderWine() {
@@ -419,10 +422,11 @@ std::vector<FaultCase> FaultCases() {
          false, NetStatus::ReadFailed, true, false, std::nullopt,
          "WinInet (Wine 8.0) ends the body at the bad size line and reports the call as Ok"},
         // curl refuses the head at once; WinInet stalls on it until the
-        // deadline, or reads it whole when it arrives in time.
+        // deadline, or reads it whole (under Wine past the deadline, as with
+        // a dripped head, on a busy machine), and then the head's length
+        // refuses it.
         {"a megabyte of header lines", MakeResponse(200, "OK", {}, big), hugeHead, false, NetStatus::TimedOut,
-         false, false, NetStatus::ReadFailed,
-         "WinInet (Wine 8.0) takes a megabyte of header lines that arrives inside the deadline as an answer"},
+         false, true, NetStatus::ReadFailed, nullptr, NetStatus::ReadFailed},
         {"every answer a redirect to itself", x, Fault(FaultKind::kRedirectLoop), false, NetStatus::RedirectLoop},
     };
 }
@@ -453,6 +457,8 @@ void RunFaults(Call call) {
 #ifdef _WIN32
         if (f.winInetGap) {
             std::printf("known gap: %s (got %s)\n", f.winInetGap, NetStatusName(status));
+        } else if (f.winInetAlso && status == *f.winInetAlso) {
+            SUCCEED();
         } else {
             EXPECT_EQ(status, expected) << NetStatusName(status);
         }
@@ -498,6 +504,28 @@ TEST(HttpClientWire, ACallDroppedAtTheDeadlineKeepsTheAnswerHead) {
         EXPECT_EQ(responseHeaders.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << responseHeaders;
         EXPECT_NE(responseHeaders.find("X-Kept: yes\r\n"), std::string::npos) << responseHeaders;
     }
+}
+
+// A long head that stays under the limit (a site setting many cookies) is an
+// answer like any other, for both calls; the limit itself is covered by the
+// megabyte case above.
+TEST(HttpClientWire, ALongHeadUnderTheLimitIsTaken) {
+    HttpServer server;
+    ASSERT_TRUE(server.Start());
+    const std::string body(5000, 'b');
+    server.Route("/f", MakeResponse(200, "OK", {}, body));
+    FaultPlan longHead = Fault(FaultKind::kHugeHeaders);
+    longHead.hugeBytes = 150000;
+    server.SetFaults(longHead);
+    NetConfig limits = ShortLimits();
+    limits.overallDeadlineMs = 10000;   // the head is taken, not raced
+    limits.receiveTimeoutMs = 5000;
+    HttpClient client(limits);
+    EXPECT_EQ(client.Request(server.Base() + "/f"), body);
+    EXPECT_EQ(client.lastStatus(), NetStatus::Ok) << NetStatusName(client.lastStatus());
+    NetStatus status;
+    EXPECT_EQ(fetchPage(server.Base() + "/f", limits, &status), body);
+    EXPECT_EQ(status, NetStatus::Ok) << NetStatusName(status);
 }
 
 TEST(FetchPageWire, FaultsEndWithinTheirTimeouts) {

@@ -174,6 +174,10 @@ TEST(RegexEngine, RequiredLiteralsOnlyWhereEveryMatchHasThem) {
         {"x(?:ab){2}y", "xaby xababy", "g", "xababy;"},
         {"<b>(.*?)</b>\n", "<b>1</b> <b>2</b>\n", "g", "<b>1</b> <b>2</b>\n{1</b> <b>2};"},
         {"<b>(.*?)</b>\n", "<b>1</b> <b>2</b>", "g", ""},
+        // The literal's line feed or tab occurs before the literal does.
+        {"<b>(.*?)</b>\n", "<b>1</b>\t\n<b>2</b>\n", "g", "<b>2</b>\n{2};"},
+        {"a(.*?)\t\tx", "a\t\ty a\t\tx", "g", "a\t\ty a\t\tx{\t\ty a};"},
+        {"a(.*?)\t\tx", "a\t\ty a\t\n\tx", "g", ""},
         {"<B>(.*?)END", "<b>x end", "ig", "<b>x end{x };"},
         {"<b>(.*?)END", "<b>x end", "g", ""},
         {"^k(.*)z$", "kaz\nkb", "mg", "kaz{a};"},
@@ -218,6 +222,94 @@ TEST(RegexEngine, FailedCandidatesAndDecoys) {
         {"<b>([^<]*?)</b>x", "<b>1</b> <b>2</b>x", "g", "<b>2</b>x{2};"},
         {"<i>(.*?)</i>\t", "<i>\xD6\xD0</i> <i>\xB9\xFA\n</i>\t<i>b</i>\t", "g", "<i>b</i>\t{b};"},
     });
+}
+
+// A first-choice attempt that failed after a gap stopped at its exit rules
+// out its start only when the gap, going on past that exit, meets a byte
+// it cannot pass before the exit occurs again. Each row has a start that
+// must still match by going on, or one that must be ruled out (a later
+// start then matches).
+TEST(RegexEngine, AttemptsRuledOutOnlyWhenNoOtherWayIsLeft) {
+    RunRows({
+        // Going on finds the exit again on the same line.
+        {"k(.*?)yz(\\d)", "k yzq yz1", "g", "k yzq yz1{ yzq }{1};"},
+        // The line ends first: ruled out, the next start matches.
+        {"k(.*?)yz(\\d)", "k yzq\n yz1 k yz2", "g", "k yz2{ }{2};"},
+        // The exit begins with the byte that stops the loop.
+        {"a(.*?)\\nX(\\d)", "a1\nXy a2\nX3", "g", "a2\nX3{2}{3};"},
+        // The exit again in the other case, with case ignored (and not).
+        {"<b>(.*?)</b>x", "<b>1</b> <B>2</B>X\n", "ig", "<b>1</b> <B>2</B>X{1</b> <B>2};"},
+        {"<b>(.*?)</b>x", "<b>1</b> <B>2</B>X\n<b>3</b>x", "g", "<b>3</b>x{3};"},
+        // The second gap is closed but the first may still go on.
+        {"k(.*?)y(.*?)z!", "k y z y\nz! k1y2z!", "g", "k1y2z!{1}{2};"},
+        {"k([^<]*?)y(.*?)z!", "k y\n y z!", "g", "k y\n y z!{ y\n }{ };"},
+        {"k([^<]*?)y(.*?)z!", "k y\n <y z! k2yz!", "g", "k2yz!{2}{};"},
+        // A double-byte character whose trail byte is the exit's letter is
+        // no exit; the real one follows it.
+        {"q(.*?)@!(\\d)", "q\x81@!x@!y\x81@!@!2", "g", "q\x81@!x@!y\x81@!@!2{\x81@!x@!y\x81@!}{2};"},
+        // The subject ends inside the gap's way on.
+        {"k(.*?)yz(\\d)", "k yzq", "g", ""},
+    });
+}
+
+// Openings close together that stop at a line end before their exit are
+// ruled out as a run; a candidate on the exit's own line must survive, as
+// must one after an exit that begins with the stopping byte.
+TEST(RegexEngine, RunsOfFailedOpenings) {
+    const std::string decoys = "<a href=\"1\">\n<a href=\"\xD6\xD0\">\n<a href=\"3\">\r";
+    RunRows({
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\" t>", "g", "<a href=\"4\" t>{4};"},
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\"> <a href=\"5\" t>", "g",
+         "<a href=\"4\"> <a href=\"5\" t>{4\"> <a href=\"5};"},
+        {"<a href=\"(.*?)\" t>", decoys + decoys, "g", ""},
+        {"<A HREF=\"(.*?)\" T>", decoys + "<a href=\"4\" t>", "ig", "<a href=\"4\" t>{4};"},
+        {"<A HREF=\"(.*?)\" T>", decoys + "<a href=\"4\" t>", "g", ""},
+        {"<a href=\"(.*?)\" t>", decoys + "<a href=\"4\" t>" + decoys + "<a href=\"5\" t>" + decoys, "g",
+         "<a href=\"4\" t>{4};<a href=\"5\" t>{5};"},
+        {"<b>(.*?)\\n!", "<b>1\n<b>2\n!<b>3\r<b>4\n!", "g", "<b>2\n!{2};<b>4\n!{4};"},
+        // A trail byte equal to the prefix's first byte is no candidate.
+        {"@a(.*?)z", "@a1\n\x81@a2\n@a3z", "g", "@a3z{3};"},
+    });
+}
+
+// Once the automaton's earliest thread is in a gap over every character
+// that every match passes, later starts are dropped and the search jumps
+// between the few bytes that leave that state. The match must be the same:
+// the earliest start, the leftmost-first end, a later start when the early
+// ones die before the gap, and no jump onto a trail byte.
+TEST(RegexEngine, GapsOverEveryCharacterInTheAutomaton) {
+    RunRows({
+        {"a[\\s\\S]*?b(\\d)", "a a\na b1 b2", "g", "a a\na b1{1};"},
+        {"ab[\\s\\S]*?z", "a ab\n z", "g", "ab\n z;"},
+        {"a[\\s\\S]*?b[\\s\\S]*c", "a b b c\nc", "g", "a b b c\nc;"},
+        {"(a|ab)[\\s\\S]*?c", "abc abxc", "g", "abc{a};abxc{a};"},
+        // A later start passes the gap first and matches; the earlier one
+        // reaches the gap after it and cannot.
+        {"(?:abcd|b)[\\s\\S]*?cd", "abcd", "g", "bcd;"},
+        {"(?:abcd|b)[\\s\\S]*?cd", "abcd\n", "g", "bcd;"},
+        {"a[\\s\\S]*?@b", "a\x81@b\x81@@b", "g", "a\x81@b\x81@@b;"},
+        {"a[\\s\\S]*?@b", "a\x81@b\x81@b", "g", ""},
+        {"x[\\s\\S]*?Pq", "x p pQ", "ig", "x p pQ;"},
+        {"x[\\s\\S]*?Pq", "x p pQ", "g", ""},
+        {"<h>(.*?)</h>[\\s\\S]*?v=\"(.*?)\"[\\s\\S]*?w=\"(.*?)\"",
+         "<h>1</h><h>2</h>\nv=\"a\" v=\"b\"\n<h>3</h> w=\"c\" w=\"d\"", "g",
+         "<h>1</h><h>2</h>\nv=\"a\" v=\"b\"\n<h>3</h> w=\"c\"{1}{a}{c};"},
+    });
+    // The openings of a page whose fields never come, and then the fields:
+    // long enough that the automaton answers.
+    std::string page;
+    while (page.size() < 300000) page += "<h5 class=\"h\">x\xD6\xD0</h5>\n";
+    const std::string tail = "prop_val\">1</span>prop_val\">2</span>prop_val\">3</span> href=\"u\">";
+    for (Strategy s : kAllPaths) {
+        Regex re;
+        ASSERT_TRUE(re.Compile(site_pattern::kMagnetEntry, true, true));
+        std::vector<int> spans;
+        ASSERT_EQ(re.FindAll(page + tail, true, spans, s), 1) << static_cast<int>(s);
+        EXPECT_EQ(spans[0], 0);
+        EXPECT_EQ(static_cast<size_t>(spans[1]), page.size() + tail.size());
+        spans.clear();
+        EXPECT_EQ(re.FindAll(page + tail.substr(0, tail.size() - 2), true, spans, s), 0);
+    }
 }
 
 TEST(RegexEngine, ManyMatchesInOneSubject) {

@@ -90,6 +90,7 @@ std::vector<int> Dominators(const Program& prog) {
 
 void Regex::PrepareRequired() {
     required_.clear();
+    requiredProbe_.clear();
     const Program& prog = program_;
     const int ni = static_cast<int>(prog.insts.size());
     const std::vector<int> idom = Dominators(prog);
@@ -162,7 +163,71 @@ void Regex::PrepareRequired() {
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < ranked.size() && i < 4; ++i) {
-        required_.emplace_back(ranked[i].second, prog.prefixIgnoreCase);
+        const std::string& l = ranked[i].second;
+        required_.emplace_back(l, prog.prefixIgnoreCase);
+        size_t at = l.find('\n');
+        if (at == std::string::npos) at = l.find_first_of("\r\t");
+        requiredProbe_.emplace_back(at == std::string::npos ? -1 : static_cast<unsigned char>(l[at]), at);
+    }
+}
+
+void Regex::PrepareAbsorbing() {
+    const Program& prog = program_;
+    const int ni = static_cast<int>(prog.insts.size());
+    absorbLoop_.assign(ni, 0);
+    absorbDepth_.assign(ni, 0);
+    classHasDoubleByte_.assign(prog.classCount, 0);
+    if (prog.doubleByteClass.empty()) {
+        classHasDoubleByte_[prog.doubleByteUniformClass] = 1;
+    } else {
+        for (int code = 0; code < kGbkDoubleByteCount; ++code) {
+            if (IsGbkTrailByte(static_cast<unsigned char>(0x40 + code % kGbkTrailCount))) {
+                classHasDoubleByte_[prog.doubleByteClass[code]] = 1;
+            }
+        }
+    }
+    const std::vector<int> idom = Dominators(prog);
+    int match = -1;
+    for (int pc = 0; pc < ni; ++pc) {
+        if (prog.insts[pc].op != Inst::Op::kMatch || idom[pc] < 0) continue;
+        if (match >= 0) return;
+        match = pc;
+    }
+    if (match < 0) return;
+    // The gap splits on Match's dominator chain whose loop takes every
+    // character, numbered from the start.
+    std::vector<int> splits;
+    for (int pc = idom[match]; pc != prog.start; pc = idom[pc]) {
+        if (gapIndex_[pc] < 0) continue;
+        const Inst& loop = prog.insts[prog.insts[pc].out1];
+        bool all = true;
+        for (int c = 0; c < prog.classCount && all; ++c) all = prog.Member(loop.arg, c);
+        if (all) splits.push_back(pc);
+    }
+    std::reverse(splits.begin(), splits.end());
+    if (splits.empty()) return;
+    std::vector<int> rank(ni, 0);
+    for (size_t k = 0; k < splits.size(); ++k) {
+        rank[splits[k]] = static_cast<int>(k) + 1;
+        absorbLoop_[prog.insts[splits[k]].out1] = static_cast<int>(k) + 1;
+    }
+    // Depth: the rank of the deepest such split strictly dominating an
+    // instruction (the splits lie on one chain, so that is how many of them
+    // dominate it). Each instruction's depth follows from its immediate
+    // dominator's, filled in along the path up to one already known.
+    std::vector<uint8_t> known(ni, 0);
+    std::vector<int> path;
+    known[prog.start] = 1;
+    for (int pc = 0; pc < ni; ++pc) {
+        if (idom[pc] < 0) known[pc] = 1;  // not reached from the anchored start: 0
+        for (int q = pc; !known[q]; q = idom[q]) path.push_back(q);
+        while (!path.empty()) {
+            const int q = path.back();
+            path.pop_back();
+            const int up = idom[q];
+            absorbDepth_[q] = rank[up] > 0 ? rank[up] : absorbDepth_[up];
+            known[q] = 1;
+        }
     }
 }
 
@@ -171,7 +236,21 @@ bool Regex::MayMatchFrom(State& st, const unsigned char* s, size_t n, size_t fro
         size_t& at = st.requiredAt[i];
         if (at == kNpos) return false;
         if (at != State::kUnscanned && at >= from) continue;
-        at = required_[i].Find(s, n, from);
+        size_t scanFrom = from;
+        if (const auto [byte, offset] = requiredProbe_[i]; byte >= 0) {
+            // One byte alone is the quickest proof that the literal is not
+            // there (a page without line breaks); where it is, the literal
+            // cannot begin before it, less its offset. A layout byte is
+            // never a trail byte, so a byte-wise look is exact.
+            const void* hit = std::memchr(s + from, byte, n - from);
+            if (!hit) {
+                at = kNpos;
+                return false;
+            }
+            const size_t q = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s);
+            scanFrom = std::max(from, q >= offset ? q - offset : 0);
+        }
+        at = required_[i].Find(s, n, scanFrom, LiteralFinder::kNpos, from);
         if (at == kNpos) return false;
     }
     return true;
@@ -318,6 +397,7 @@ void Regex::PrepareRuns() {
         if (g.fast) KnownRun(prog.insts[pc].out, g.exit, g.exitRun, g.exitRunKnown);
     }
     PrepareStraight();
+    PrepareOpeningGap();
 }
 
 void Regex::PrepareStraight() {
@@ -368,6 +448,27 @@ void Regex::PrepareStraight() {
         if (op.kind == StraightOp::kMatch || op.kind == StraightOp::kGiveUp) return;
     }
     straight_.push_back(StraightOp{});  // too long a path: give up at its end
+}
+
+void Regex::PrepareOpeningGap() {
+    openingGap_ = -1;
+    if (prefixFinder_.Empty()) return;
+    size_t i = 0;
+    auto skipSaves = [&] {
+        while (i < straight_.size() &&
+               (straight_[i].kind == StraightOp::kSave || straight_[i].kind == StraightOp::kReset)) {
+            ++i;
+        }
+    };
+    skipSaves();
+    if (i >= straight_.size() || straight_[i].kind != StraightOp::kRun) return;
+    const Run& run = runs_[static_cast<size_t>(straight_[i].a)];
+    if (run.lit != prefixFinder_.Folded() || run.fold != prefixFinder_.FoldMask()) return;
+    ++i;
+    skipSaves();
+    if (i >= straight_.size() || straight_[i].kind != StraightOp::kGap) return;
+    const Gap& gap = gaps_[static_cast<size_t>(straight_[i].a)];
+    if (gap.fast && gap.block[0] >= 0) openingGap_ = straight_[i].a;
 }
 
 void Regex::KnownRun(int pc, const LiteralFinder& lit, int& run, size_t& known) const {

@@ -28,7 +28,14 @@ size_t Regex::GapStop(const Gap& g, const unsigned char* s, size_t n, size_t p, 
         size_t lo = p;
         if (memo && p >= memo->clearFrom && p < memo->clearTo) lo = std::min(memo->clearTo, end);
         size_t r = end;
-        if (g.block[0] >= 0) {
+        if (g.block[0] >= 0 && lo < end && (s[lo] == g.block[0] || s[lo] == g.block[1])) {
+            // Stopped at once (a reformatted field: the line ends where the
+            // gap begins), where the vector scan's setup would cost more
+            // than the scan. A stopping byte is a whole character; the
+            // exit's literal is looked for there first, as the scan does.
+            r = lo;
+            if (exitHit) *exitHit = lo + g.exit.Size() <= n && g.exit.MatchesAt(s + lo);
+        } else if (g.block[0] >= 0) {
             r = g.exit.FindOrStop(s, n, lo, end, p, exitHit);
         } else if (lo < end) {
             // Nothing stops the loop: the widest literal scan serves.
@@ -62,6 +69,41 @@ size_t Regex::GapStop(const Gap& g, const unsigned char* s, size_t n, size_t p, 
     }
     if (scanned) *scanned = p - p0;
     return p;
+}
+
+size_t Regex::SkipClosedOpenings(State& st, const unsigned char* s, size_t n, size_t c) const {
+    // A match from c' passes its opening gap from c' + L to a place q where
+    // the exit's literal occurs, over no stopping byte. q is at or after
+    // the first occurrence E of the literal from c' + L on; so when a
+    // stopping byte lies in [c' + L, E), c' cannot match. E is the same for
+    // every c' with c' + L <= E: it is found once, and the span before it
+    // known free of stopping bytes is remembered, so each byte is looked
+    // at once per E and E only moves forward.
+    const Gap& g = gaps_[static_cast<size_t>(openingGap_)];
+    const size_t len = prefixFinder_.Size();
+    const size_t from = c + len;  // the prefix is ASCII: a boundary
+    if (st.openingExitAt == State::kUnscanned || st.openingExitAt < from) {
+        st.openingExitAt = g.exit.Find(s, n, from);
+        st.openingClearFrom = st.openingExitAt;
+    }
+    const size_t exitAt = st.openingExitAt;
+    if (exitAt == kNpos) return kNpos;
+    // The last stopping byte before E (stopping bytes are below 0x40, never
+    // trail bytes, so a byte-wise look is exact).
+    size_t p = std::min(st.openingClearFrom, exitAt);
+    size_t stop = kNpos;
+    while (p > from) {
+        --p;
+        if (s[p] == g.block[0] || s[p] == g.block[1]) {
+            stop = p;
+            break;
+        }
+    }
+    st.openingClearFrom = stop == kNpos ? std::min(st.openingClearFrom, from) : stop + 1;
+    if (stop == kNpos) return c;
+    // Every candidate c' with c' + L <= stop fails; c is a boundary below
+    // the first one left.
+    return prefixFinder_.Find(s, n, std::max(c, stop + 1 - std::min(stop + 1, len)), LiteralFinder::kNpos, c);
 }
 
 }  // namespace sorvix::regex

@@ -87,44 +87,81 @@ bool HasAvx2() {
     return has;
 }
 
-// Per byte: x[i] | f1 == b1 and y[i] | f2 == b2.
+// Per byte: x[i] | f1 == b1 and y[i] | f2 == b2. A byte whose case is not
+// ignored is compared as it is (the load folds into the compare).
+template <bool Fold1, bool Fold2>
 [[gnu::target("avx2")]] inline __m256i PairEq(const unsigned char* x, const unsigned char* y, __m256i b1,
                                               __m256i f1, __m256i b2, __m256i f2) {
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v1, f1), b1),
-                            _mm256_cmpeq_epi8(_mm256_or_si256(v2, f2), b2));
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+    __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y));
+    if constexpr (Fold1) v1 = _mm256_or_si256(v1, f1);
+    if constexpr (Fold2) v2 = _mm256_or_si256(v2, f2);
+    return _mm256_and_si256(_mm256_cmpeq_epi8(v1, b1), _mm256_cmpeq_epi8(v2, b2));
 }
-}  // namespace
+// The first of the 64 starts at base whose pair agreed (lo, hi) where the
+// whole literal occurs, or kNpos.
+[[gnu::target("avx2")]] inline size_t FirstFullHit(const LiteralFinder& lf, const unsigned char* s, size_t base,
+                                                   __m256i lo, __m256i hi) {
+    uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                    (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32);
+    while (mask != 0) {
+        const size_t c = base + static_cast<size_t>(__builtin_ctzll(mask));
+        if (lf.MatchesAt(s + c)) return c;
+        mask &= mask - 1;
+    }
+    return LiteralFinder::kNpos;
+}
 
-// 64 starts per round. Returns the hit, or kNpos with *resume at the first
-// start not yet tested (fewer than 64 remain).
-size_t LiteralFinder::ScanPairsAvx2(const unsigned char* s, size_t from, size_t last, size_t* resume) const {
-    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat_[kB1]));
-    const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat_[kF1]));
-    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat_[kB2]));
-    const __m256i f2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat_[kF2]));
-    const unsigned char* p1 = s + off1_;
-    const unsigned char* p2 = s + off2_;
+// 128 starts per round, then 64; returns the hit, or kNpos with *resume at
+// the first start not yet tested (fewer than 64 remain). The bounds are
+// fixed before the loop, so a round is the compares, one test and one
+// branch.
+template <bool Fold1, bool Fold2>
+[[gnu::target("avx2")]] size_t ScanPairsAvx2With(const LiteralFinder& lf, const unsigned char* s,
+                                                 const unsigned char* p1, const unsigned char* p2,
+                                                 const unsigned char (*splat)[32], size_t from, size_t last,
+                                                 size_t* resume) {
+    constexpr size_t kNpos = LiteralFinder::kNpos;
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat[0]));
+    const __m256i f1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat[1]));
+    const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat[2]));
+    const __m256i f2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(splat[3]));
     size_t pos = from;
-    while (pos <= last && last - pos >= 63) {
-        const __m256i lo = PairEq(p1 + pos, p2 + pos, b1, f1, b2, f2);
-        const __m256i hi = PairEq(p1 + pos + 32, p2 + pos + 32, b1, f1, b2, f2);
-        if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) {
-            pos += 64;
-            continue;
+    if (last - pos >= 127) {
+        const size_t limit = last - 127;  // starts pos..pos+127 all <= last
+        while (pos <= limit) {
+            const __m256i a = PairEq<Fold1, Fold2>(p1 + pos, p2 + pos, b1, f1, b2, f2);
+            const __m256i b = PairEq<Fold1, Fold2>(p1 + pos + 32, p2 + pos + 32, b1, f1, b2, f2);
+            const __m256i c = PairEq<Fold1, Fold2>(p1 + pos + 64, p2 + pos + 64, b1, f1, b2, f2);
+            const __m256i d = PairEq<Fold1, Fold2>(p1 + pos + 96, p2 + pos + 96, b1, f1, b2, f2);
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+            if (!_mm256_testz_si256(any, any)) {
+                if (size_t hit = FirstFullHit(lf, s, pos, a, b); hit != kNpos) return hit;
+                if (size_t hit = FirstFullHit(lf, s, pos + 64, c, d); hit != kNpos) return hit;
+            }
+            pos += 128;
         }
-        uint64_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
-                        (uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32);
-        while (mask != 0) {
-            const size_t c = pos + static_cast<size_t>(__builtin_ctzll(mask));
-            if (MatchesAt(s + c)) return c;
-            mask &= mask - 1;
-        }
+    }
+    if (pos <= last && last - pos >= 63) {
+        const __m256i a = PairEq<Fold1, Fold2>(p1 + pos, p2 + pos, b1, f1, b2, f2);
+        const __m256i b = PairEq<Fold1, Fold2>(p1 + pos + 32, p2 + pos + 32, b1, f1, b2, f2);
+        if (size_t hit = FirstFullHit(lf, s, pos, a, b); hit != kNpos) return hit;
         pos += 64;
     }
     *resume = pos;
     return kNpos;
+}
+}  // namespace
+
+size_t LiteralFinder::ScanPairsAvx2(const unsigned char* s, size_t from, size_t last, size_t* resume) const {
+    static_assert(kF1 == kB1 + 1 && kB2 == kB1 + 2 && kF2 == kB1 + 3, "splats in the order the scan loads them");
+    const unsigned char* p1 = s + off1_;
+    const unsigned char* p2 = s + off2_;
+    const bool fold1 = fold_[off1_] != 0, fold2 = fold_[off2_] != 0;
+    if (fold1 && fold2) return ScanPairsAvx2With<true, true>(*this, s, p1, p2, splat_ + kB1, from, last, resume);
+    if (fold1) return ScanPairsAvx2With<true, false>(*this, s, p1, p2, splat_ + kB1, from, last, resume);
+    if (fold2) return ScanPairsAvx2With<false, true>(*this, s, p1, p2, splat_ + kB1, from, last, resume);
+    return ScanPairsAvx2With<false, false>(*this, s, p1, p2, splat_ + kB1, from, last, resume);
 }
 #endif
 

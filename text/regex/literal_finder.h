@@ -85,10 +85,12 @@ public:
     // True when the literal occurs at s (at least Size() bytes readable).
     bool MatchesAt(const unsigned char* s) const { return SameFolded(s, lit_.data(), fold_.data(), lit_.size()); }
 
-private:
     // True when c is a character boundary, given the boundary known <= c
-    // (which moves up to the start of the character holding c).
+    // (which moves up to the start of the character holding c, so a run of
+    // questions with rising c walks the text once).
     static bool AtBoundary(const unsigned char* s, size_t n, size_t c, size_t& known);
+
+private:
     // First start in [from, last] (last + Size() <= n) where the literal
     // occurs, boundary or not; kNpos when none.
     size_t ScanPairs(const unsigned char* s, size_t from, size_t last) const;

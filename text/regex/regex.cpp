@@ -15,6 +15,8 @@ using detail::kNpos;
 
 namespace {
 std::atomic<uint64_t> g_nextId{1};
+// Candidates that fail this close to the one before are looked at as a run.
+constexpr size_t kDenseOpenings = 256;
 }  // namespace
 
 Scratch::Scratch() = default;
@@ -28,6 +30,7 @@ Regex::~Regex() = default;
 bool Regex::Compile(std::string_view pattern, bool ignoreCase, bool multiLine, std::string* error) {
     ok_ = false;
     useDfa_ = false;
+    openingGap_ = -1;
     id_ = 0;
     prefixFinder_ = LiteralFinder();
     CompileResult r = regex::Compile(pattern, ignoreCase, multiLine, program_);
@@ -45,6 +48,7 @@ bool Regex::Compile(std::string_view pattern, bool ignoreCase, bool multiLine, s
     if (!program_.hasAssertions) {
         useDfa_ = true;
         PrepareBacktracker();
+        PrepareAbsorbing();
     }
     id_ = g_nextId.fetch_add(1, std::memory_order_relaxed);
     ok_ = true;
@@ -100,7 +104,12 @@ bool Regex::Find(State& st, std::string_view subject, size_t from, size_t hint, 
             if (o == Outcome::kFound) return true;
             if (o != Outcome::kNone || st.specBudget <= 0) break;
             if (c >= n) return false;
-            c = NextCandidate(s, n, c + GbkCharLength(s, c, n));
+            const size_t next = NextCandidate(s, n, c + GbkCharLength(s, c, n));
+            // Failed openings close together (a sidebar of look-alike
+            // links): rule out the rest of the run at once.
+            c = next != kNpos && openingGap_ >= 0 && next - c < kDenseOpenings
+                    ? SkipClosedOpenings(st, s, n, next)
+                    : next;
         }
         // Only now ask for the required literals: on a page whose entries
         // match, the straight attempt answers and their scans are never paid.
@@ -148,6 +157,7 @@ int Regex::FindAll(Scratch& scratch, std::string_view subject, bool global, std:
     st.specBudget = 8 * static_cast<long long>(n) + (1 << 16);
     st.gapMemo.assign(gaps_.size(), GapMemo{});
     st.requiredAt.assign(required_.size(), State::kUnscanned);
+    st.openingExitAt = State::kUnscanned;
     int count = 0;
     size_t pos = 0, hint = 0;
     while (pos <= n) {

@@ -20,13 +20,17 @@
 //      each step, lazy gaps passed by one scan for their exit's literal or a
 //      byte that stops them, literal runs compared eight bytes at a time.
 //      When it matches, that is the leftmost-first match; this is the usual
-//      case on a result page. Else
+//      case on a result page. When it proves no match from its start, the
+//      next candidate is tried the same way (a run of failed openings
+//      close together is ruled out at once). Else
 //   3. speculative backtracker from the candidate, with visited bits
 //      (each join point and position explored once), lazy gaps skipped by
 //      the same scan, a window of at most kBacktrackBudgetBits; if it
 //      reaches its window's edge, its answer is discarded and
-//   4. the lazy DFA (leftmost-first) finds whether and where the match ends,
-//      then the backtracker over just that window recovers the captures
+//   4. the lazy DFA (leftmost-first) finds whether and where the match ends
+//      (past a gap over every character it drops later starts and jumps
+//      between the few bytes that leave its state), then the backtracker
+//      over just that window recovers the captures
 //      (the PikeVM when the window is too big for the bit budget).
 // Paths 2 and 3 share a step budget per FindAll proportional to the
 // subject; once it is spent, only path 4 runs, so the whole search stays
@@ -205,6 +209,10 @@ private:
     void PrepareBacktracker();
     void PrepareRuns();
     void PrepareStraight();
+    void PrepareOpeningGap();
+    // Lazy gaps over every character that every match passes (see
+    // lazy_dfa.cpp): absorbLoop_ and absorbDepth_.
+    void PrepareAbsorbing();
 
     // First position >= p (a boundary) where the loop of gap g stops or its
     // exit may begin, or end. With exitHit, tells whether the exit's
@@ -216,6 +224,12 @@ private:
     // its leading bytes equal those of lit (compared folded): a hit of lit
     // there has compared them already.
     void KnownRun(int pc, const LiteralFinder& lit, int& run, size_t& known) const;
+    // Candidates from c on whose first gap cannot reach its exit: between
+    // the end of the prefix and the next place the exit's literal occurs
+    // lies a byte the gap's loop cannot pass. Returns the first candidate
+    // at or after c not ruled out so (or c), or npos when the exit's
+    // literal occurs nowhere after c's prefix. Only with openingGap_ set.
+    size_t SkipClosedOpenings(State& st, const unsigned char* s, size_t n, size_t c) const;
     // Follows only the first choice at each step from start, passing lazy
     // gaps by GapStop; kFound when that path matches, else kUnknown.
     // Spends the speculative budget.
@@ -231,11 +245,26 @@ private:
     int prefixRun_ = -1;          // the run a match begins with, and how many
     size_t prefixRunKnown_ = 0;   // of its bytes a prefix hit has compared
     std::vector<StraightOp> straight_;
+    // The fast gap with stopping bytes that every match enters right after
+    // its literal prefix (nothing but saves between), or -1.
+    int openingGap_ = -1;
+    // Per instruction: k when it is the loop of the k-th (1-based, in match
+    // order) lazy gap over every character that every match passes, else 0;
+    // and how many of those gaps' splits dominate it (0 when the anchored
+    // start does not reach it).
+    std::vector<int> absorbLoop_;
+    std::vector<int> absorbDepth_;
+    // Per class: some double-byte character falls in it.
+    std::vector<uint8_t> classHasDoubleByte_;
     bool ok_ = false;
     bool useDfa_ = false;         // assertion-free: the DFA and backtracker apply
     uint64_t id_ = 0;
     LiteralFinder prefixFinder_;  // the literal every match begins with
     std::vector<LiteralFinder> required_;  // literals every match contains
+    // Per required literal: a layout byte it holds (line feed first, else
+    // carriage return or tab) and its offset, or -1: the byte a minified
+    // page lacks, looked for alone before the literal.
+    std::vector<std::pair<int, size_t>> requiredProbe_;
 };
 
 }  // namespace sorvix::regex

@@ -93,6 +93,17 @@ struct Dfa {
     static constexpr uint32_t kDead = 0xFFFFFFFFu;
     std::vector<uint32_t> trans;
     std::vector<uint8_t> isMatch;   // per state id
+    // Per state id: whether the state stays itself on every character but
+    // a few ASCII bytes (accelCount of them, in accelBytes), so the search
+    // can jump to the next of those bytes. Found for states that hold the
+    // loop of a gap over every character.
+    struct Accel {
+        bool ok = false;
+        uint8_t count = 0;
+        unsigned char bytes[3] = {};
+    };
+    std::vector<Accel> accel;
+    std::vector<int> probe;         // a state's successor under construction
     SparseSet seen;
     std::vector<int> stack;
     std::vector<int> list;
@@ -121,6 +132,11 @@ struct Scratch::State {
     // before the first question of a FindAll.
     static constexpr size_t kUnscanned = detail::kNpos - 1;
     std::vector<size_t> requiredAt;
+    // SkipClosedOpenings: the next place the opening gap's exit literal
+    // occurs (kUnscanned before the first question of a FindAll), and the
+    // lowest position from which up to there no stopping byte lies.
+    size_t openingExitAt = kUnscanned;
+    size_t openingClearFrom = 0;
     bool hasDfa = false;
     detail::Dfa dfa;
 };
