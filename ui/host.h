@@ -323,6 +323,9 @@ private:
     RECT pendingDirty_{0, 0, 0, 0};
     bool presentPending_ = false;
     bool presentYielded_ = false;
+    // A layered update skipped while the window was hidden: made up for
+    // when the window is shown without a frame of its own.
+    bool presentOwed_ = false;
     int presentCount_ = 0;
     // Blends an element's buffer straight into the back buffer when nothing
     // but rectangles clips it; false when GDI+ must draw it.

@@ -586,7 +586,7 @@ std::optional<LRESULT> UiHost::OnFrameMessage(UINT message, WPARAM wParam, LPARA
     }
 }
 
-std::optional<LRESULT> UiHost::OnPaintMessage(UINT message, WPARAM, LPARAM) {
+std::optional<LRESULT> UiHost::OnPaintMessage(UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -601,6 +601,11 @@ std::optional<LRESULT> UiHost::OnPaintMessage(UINT message, WPARAM, LPARAM) {
     }
     case WM_ERASEBKGND:
         return 1;   // every pixel comes from the back buffer
+    case WM_SHOWWINDOW:
+        // Shown without a frame of its own (a plain ShowWindow): the update
+        // skipped while hidden comes right after.
+        if (wParam && presentOwed_ && alpha_ != kNotLayered) PostMessageW(window_, UIM_UPDATE, 0, 0);
+        return std::nullopt;
     case UIM_UPDATE:
         if (alpha_ != kNotLayered) {
             if (presentPending_) {

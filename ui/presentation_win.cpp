@@ -517,6 +517,13 @@ void UiHost::Present(const RECT* dirty) {
             dirty = &joined;
         }
     }
+    if (!IsWindowVisible(window_)) {
+        // Nobody sees a hidden window: the update waits for the show (the
+        // show presents its own first frame, or WM_SHOWWINDOW sends this).
+        presentOwed_ = true;
+        return;
+    }
+    presentOwed_ = false;
     ++presentCount_;
     POINT src{0, 0};
     SIZE sz = size_;
@@ -587,6 +594,7 @@ void UiHost::EndBackgroundFade() {
 
 void UiHost::PresentFrame() {
     if (!frame_.Dc()) return;
+    presentOwed_ = false;   // a whole frame, in place of any skipped update
     POINT src{0, 0};
     SIZE sz = size_;
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

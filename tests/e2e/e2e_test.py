@@ -536,25 +536,8 @@ def group_search(args, wine, desk, results):
             check(clip == "三体", "the clipboard holds %r" % clip)
         results.run("the edit box menu copies the selection", edit_menu_copy)
 
-        # The refusal runs first: after the shell has started the stand-in
-        # handler, Wine hands the main window no input for a while.
-        def dangerous_link():
-            program.click_element(*OPTIONS[2])
-            type_keyword(desk, "恶意 链接", paste=True)
-            program.click_element(*SEARCH_BUTTON)
-            wait_for(lambda: "/s/name/%E6%81%B6%E6%84%8F%20%E9%93%BE%E6%8E%A5" in sim.requests("shareindex"), 15,
-                     "the search for the pasted keyword")
-            dismiss_box(desk, "提示")
-            before = len(program.opened())
-            x, y = row_point(1)
-            desk.click(x, y, button=3, pause=0.8)
-            desk.click(x + 30, y + 13)
-            dismiss_box(desk, "抱歉", shot="refused-link")
-            time.sleep(1)
-            check(len(program.opened()) == before, "something was launched: %s" % program.opened())
-        results.run("a dangerous link is refused", dangerous_link)
-
         def share_index_open():
+            program.click_element(*OPTIONS[2])
             asked_before = len(sim.requests("shareindex"))
             type_keyword(desk, "纪录片 地球脉动", paste=True)
             program.click_element(*SEARCH_BUTTON)
@@ -568,7 +551,26 @@ def group_search(args, wine, desk, results):
             page = sim.page("shareindex", detail[0])
             real = re.search(r'<a class="dbutton" href="([^"]+)" target="_blank"', page).group(1)
             check(opened == [real], "opened %s, the detail page offers %s" % (opened, real))
+            # Right after the open the window answers a click: row 2's menu.
+            check(changed_below_right(desk, *row_point(2)) > 300, "no row menu right after an open")
+            desk.key("Escape", pause=0.6)
         results.run("share-index open resolves the detail page", share_index_open)
+
+        def dangerous_link():
+            # Straight after the open: the paste and the clicks reach the window.
+            type_keyword(desk, "恶意 链接", paste=True)
+            program.click_element(*SEARCH_BUTTON)
+            wait_for(lambda: "/s/name/%E6%81%B6%E6%84%8F%20%E9%93%BE%E6%8E%A5" in sim.requests("shareindex"), 15,
+                     "the search for the pasted keyword")
+            dismiss_box(desk, "提示")
+            before = len(program.opened())
+            x, y = row_point(1)
+            desk.click(x, y, button=3, pause=0.8)
+            desk.click(x + 30, y + 13)
+            dismiss_box(desk, "抱歉", shot="refused-link")
+            time.sleep(1)
+            check(len(program.opened()) == before, "something was launched: %s" % program.opened())
+        results.run("a dangerous link is refused", dangerous_link)
     finally:
         program.stop()
         sim.close()

@@ -1,6 +1,7 @@
 // The stand-in the end-to-end tests register in their Wine prefix as the
 // shell's handler for http, https, magnet, ed2k and thunder links, so that a
 // link the program opens is recorded instead of reaching a real browser.
+// Built for the window subsystem (no console), like the handlers it stands for.
 //   open_recorder.exe LINK   appends LINK and a line break (UTF-8) to the file
 //                            named by the environment variable SORVIX_OPEN_LOG
 #include <windows.h>

@@ -212,6 +212,29 @@ TEST_F(PresentationTest, PostedRedrawsAreComposedAtOnceAndShownInOneUpdate) {
     EXPECT_FALSE(host->PresentPending());
 }
 
+// A hidden layered window shows nothing, so its updates wait: redraws
+// while hidden are composed but not presented, and a plain ShowWindow
+// brings one update with the picture composed meanwhile.
+TEST_F(PresentationTest, HiddenLayeredHostPresentsOnceWhenShown) {
+    AttachOptions o;
+    o.alpha = 255;
+    o.colour = 0x000000;
+    MakeHost(o, 300, 200, WS_POPUP);
+    Block a;
+    a.Create(window, {20, 20, 20, 20}, ArgbAt(0x0000FF, 255));
+    const int before = host->PresentCount();
+    host->Redraw();
+    a.PostRedraw();
+    host->SetBackground({}, 0x202020, 0);
+    Pump();
+    EXPECT_EQ(host->PresentCount(), before);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    Pump();
+    EXPECT_EQ(host->PresentCount(), before + 1);
+    host->Redraw();
+    EXPECT_EQ(host->PresentCount(), before + 2);   // shown: at once again
+}
+
 TEST_F(PresentationTest, HostThatIsNotLayeredShowsARecomposedAreaAtOnce) {
     MakeBlackHost();
     Block c;
