@@ -14,7 +14,11 @@ bool PumpUntil(F done, int ms = 15000) {
     MSG msg;
     while (!done()) {
         if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        // The condition and the time are looked at after every message:
+        // while a search feeds the window, messages never run out, and a
+        // caller waiting for the first rows must not see only the last.
+        while (!done() && static_cast<LONG>(end - GetTickCount()) > 0 &&
+               PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
