@@ -108,11 +108,15 @@ TEST_F(SitesEndToEnd, MagnetSearchWithoutResultsShowsTheSitesPhrase) {
 
 TEST_F(SitesEndToEnd, MagnetSearchOfTenPagesNumbersRowsAcrossPages) {
     auto& v = Run(1, "UBUNTU iso");
-    EXPECT_EQ(sim.Targets(Site::kMagnet).size(), 11u);
-    EXPECT_EQ(sim.Targets(Site::kMagnet).back(), "/search?keyword=%55%42%55%4E%54%55%20%69%73%6F&p=10");
+    // Pages are fetched a few at a time, so they may reach the site in any
+    // order; the table still numbers rows in page order.
+    const std::string base = "/search?keyword=%55%42%55%4E%54%55%20%69%73%6F";
+    std::vector<std::string> pages;
+    for (int p = 1; p <= 10; ++p) pages.push_back(base + "&p=" + std::to_string(p));
+    ExpectProbeThenPages(sim.Targets(Site::kMagnet), base, pages);
     auto rows = v.Rows();
     ASSERT_EQ(rows.size(), 100u);
-    EXPECT_EQ(rows[10][0], "11");
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i][0], Decimal(static_cast<long long>(i) + 1));
     EXPECT_EQ(rows[99][1], "ubuntu-17.10-alternate-i386.iso") << "the highlight tags are gone";
 }
 
