@@ -3,7 +3,8 @@
 // page is searched with every one of them in turn, as a site search does.
 // Pages are GBK files; each is decoded once (not timed), then every match
 // with its groups is collected as a site search does (global, ignore case,
-// multi-line). Prints "<page> <MB/s> <matches>" or "<page> skipped (quadratic)";
+// multi-line). Prints "<page> <MB/s fastest sample> <matches> <MB/s median sample>"
+// or "<page> skipped (quadratic)";
 // the caller also kills it at its own time limit.
 'use strict';
 const fs = require('fs');
@@ -30,16 +31,17 @@ for (const page of pages) {
     return count + sink * 0;
   };
   // As in the C++ harness: one warm-up run, then samples of enough runs to
-  // last 5 ms or more each; the median sample counts.
+  // last 2 ms or more each, at least 31 of them and 0.6 s in all (fewer
+  // when a run is slow); the fastest and the median sample are reported.
   const cpu = () => { const u = process.cpuUsage(); return (u.user + u.system) / 1e6; };
   let t0 = cpu();
   let count = runOnce();
   const once = cpu() - t0;
   if (once > kCapSeconds) quadratic = true;
-  const reps = once >= 0.005 ? 1 : Math.max(1, Math.floor(0.005 / Math.max(once, 1e-6)));
+  const reps = once >= 0.002 ? 1 : Math.max(1, Math.floor(0.002 / Math.max(once, 1e-7)));
   const times = [];
   let total = 0;
-  while (!quadratic && times.length < 5 && (total < 1.0 || times.length < 3)) {
+  while (!quadratic && times.length < 401 && (total < 0.6 || times.length < 31) && (total < 8 || times.length < 5)) {
     // Processor time, as the C++ harness measures (the machine is shared).
     t0 = cpu();
     for (let r = 0; r < reps; ++r) count = runOnce();
@@ -50,6 +52,8 @@ for (const page of pages) {
   }
   if (times.length === 0) times.push(once);
   times.sort((a, b) => a - b);
+  const best = times[0];
   const median = times[Math.floor(times.length / 2)];
-  console.log(page + ' ' + (bytes.length / 1e6 / median).toFixed(1) + ' ' + count);
+  console.log(page + ' ' + (bytes.length / 1e6 / best).toFixed(1) + ' ' + count + ' ' +
+              (bytes.length / 1e6 / median).toFixed(1));
 }

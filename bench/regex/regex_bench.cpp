@@ -13,18 +13,25 @@
 // "sorvix" is the bare engine with a scratch kept between pages;
 // "sorvix-object" is RegexObject as the site code uses it (a fresh object per
 // page, the program from the process-wide cache, the match texts kept).
-// Prints MB/s of processor time (median of several runs) per engine and page,
-// our ratio to each peer, whether each page meets the goal (at least
-// PCRE2-JIT) and the growth of each ladder (4x input: at most 5x time).
-// Each measurement runs in a child process with a time limit, so a peer that
-// goes quadratic (or crashes: std::regex recurses per character) cannot stop
-// the run; after one run over kCapSeconds a peer is "skipped (quadratic)" on
-// the larger adversarial pages. The machine may be shared: run it a few
-// times and compare medians.
+// Measuring on a shared machine: each engine first runs the page once alone
+// in a child process with a time limit, so a peer that goes quadratic (or
+// crashes: std::regex recurses per character) cannot stop the run; after
+// one run over kCapSeconds a peer is "skipped (quadratic)" on the larger
+// adversarial pages. Then the engines that passed are sampled in turns in
+// one child process (every round runs each of them once, in a rotating
+// order), so a load spike hits all of them alike; a sample repeats a short
+// page until it lasts a few milliseconds. Prints MB/s of processor time of
+// the fastest and the median sample per engine and page, our ratio to each
+// peer (fastest samples), whether each page meets the goal (at least
+// PCRE2-JIT, for the bare engine and the object) and the growth of each
+// ladder (4x input: at most 5x time) with each peer's growth on the same
+// bytes beside it. Node runs in its own process (one per page) and samples
+// itself the same way.
 //   regex_bench [--quick] [--all]   (--quick leaves out the 4 MB pages)
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 #include <re2/re2.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -240,11 +247,12 @@ Runner MakeOurs(const Patterns& patterns) {
         res.push_back(std::make_shared<sorvix::regex::Regex>());
         if (!res.back()->Compile(p, true, true)) return nullptr;
     }
-    // The bare engine as a caller that keeps its scratch between pages.
+    // The bare engine as a caller that keeps its scratch and its span
+    // buffer between pages.
     auto scratch = std::make_shared<std::vector<sorvix::regex::Scratch>>(res.size());
-    return [res, scratch](const std::string& page) {
-        std::vector<int> spans;
-        spans.reserve(4096);
+    auto keep = std::make_shared<std::vector<int>>();
+    return [res, scratch, keep](const std::string& page) {
+        std::vector<int>& spans = *keep;
         long count = 0;
         for (size_t i = 0; i < res.size(); ++i) {
             spans.clear();
@@ -356,9 +364,10 @@ Runner MakeStdRegex(const Patterns& patterns) {
 
 struct Result {
     enum Kind { kOk, kSkipped, kFailed } kind = kFailed;
-    double mbps = 0;
+    double best = 0;    // MB/s of the fastest sample
+    double median = 0;  // MB/s of the median sample
     long count = 0;
-    double longestRun = 0;
+    double longestRun = 0;  // seconds of the slowest single run seen
 };
 
 // Processor time of this (single-threaded) process: the machine is shared,
@@ -369,72 +378,200 @@ double CpuSeconds() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-// Median MB/s over several samples, measured in a child process with a limit.
-Result Measure(const Runner& run, const std::string& page) {
+// Runs fn in a child process under the time limit; the child writes its
+// answer to the pipe it is given. Returns the text written, or false when
+// the child ran out of time or died without answering.
+bool InChild(const std::function<std::string()>& fn, int timeoutSeconds, std::string& answer) {
     int fds[2];
-    if (pipe(fds) != 0) return {};
+    if (pipe(fds) != 0) return false;
+    fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        // A typical page takes microseconds, too short for one clock
-        // reading: each sample repeats the page until it lasts 5 ms or more
-        // (after one warm-up run), and the median sample counts.
-        double t0 = CpuSeconds();
-        long count = run(page);
-        const double once = CpuSeconds() - t0;
-        const long reps = once >= 0.005 ? 1 : std::max(1L, static_cast<long>(0.005 / std::max(once, 1e-7)));
-        std::vector<double> times;
-        double total = 0;
-        while (once <= kCapSeconds && times.size() < 7 && (total < 0.5 || times.size() < 3)) {
-            t0 = CpuSeconds();
-            for (long r = 0; r < reps; ++r) count = run(page);
-            double s = (CpuSeconds() - t0) / static_cast<double>(reps);
-            times.push_back(s);
-            total += s * static_cast<double>(reps);
-            if (s > kCapSeconds) break;
+        const std::string out = fn();
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t w = write(fds[1], out.data() + done, out.size() - done);
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
         }
-        if (times.empty()) times.push_back(once);
-        std::sort(times.begin(), times.end());
-        double median = times[times.size() / 2];
-        char line[128];
-        int n = snprintf(line, sizeof line, "%f %ld %f\n", page.size() / 1e6 / median, count, times.back());
-        (void)!write(fds[1], line, n);
         _exit(0);
     }
     close(fds[1]);
-    Result r;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildTimeoutSeconds);
+    if (pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    // The child's answer is read while it runs, so a long one cannot fill
+    // the pipe and stall it.
+    answer.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     int status = 0;
-    bool done = false;
+    bool exited = false;
+    char buf[4096];
     while (std::chrono::steady_clock::now() < deadline) {
+        ssize_t got;
+        while ((got = read(fds[0], buf, sizeof buf)) > 0) answer.append(buf, static_cast<size_t>(got));
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            done = true;
+            exited = true;
             break;
         }
         usleep(2000);
     }
-    if (!done) {
+    if (!exited) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
         close(fds[0]);
-        r.kind = Result::kSkipped;
-        return r;
+        return false;
     }
-    char buf[128] = {};
-    ssize_t got = read(fds[0], buf, sizeof buf - 1);
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0) answer.append(buf, static_cast<size_t>(got));
     close(fds[0]);
-    if (got > 0 && sscanf(buf, "%lf %ld %lf", &r.mbps, &r.count, &r.longestRun) == 3 && r.count >= 0) {
+    return WIFEXITED(status) && !answer.empty();
+}
+
+// One run of each engine alone, each in a child process with the time
+// limit: finds the engines that crash or go quadratic on this page before
+// they share a process with the others, and how long one run takes.
+Result Probe(const Runner& run, const std::string& page) {
+    Result r;
+    std::string answer;
+    const bool answered = InChild(
+        [&] {
+            const double t0 = CpuSeconds();
+            const long count = run(page);
+            char line[96];
+            snprintf(line, sizeof line, "%.9f %ld\n", CpuSeconds() - t0, count);
+            return std::string(line);
+        },
+        kChildTimeoutSeconds, answer);
+    double once = 0;
+    if (!answered) {
+        r.kind = Result::kSkipped;
+    } else if (sscanf(answer.c_str(), "%lf %ld", &once, &r.count) == 2 && r.count >= 0) {
         r.kind = Result::kOk;
+        r.longestRun = once;
+        r.best = r.median = once > 0 ? page.size() / 1e6 / once : 0;
     }
     return r;
+}
+
+// Samples of every engine that passed its probe, taken in turns in one
+// child process: each round runs every engine once (in an order that
+// rotates from round to round), so a load spike on the shared machine
+// lands on all of them alike. A sample repeats the page about
+// kSampleSeconds long (the count taken from warm runs in this process), so
+// a page searched in microseconds is timed over many runs and the clock's
+// own cost is spread thin; the fastest sample is the figure least
+// disturbed by neighbours, and the median is printed beside it.
+constexpr double kSampleSeconds = 0.002;
+constexpr int kMinRounds = 31, kMaxRounds = 401;
+constexpr double kMinSampling = 0.6, kMaxSampling = 8.0;  // seconds of processor time per page
+
+void MeasureInterleaved(const std::vector<Runner>& runs, const std::string& page, std::vector<Result>& results) {
+    std::vector<size_t> active;
+    for (size_t e = 0; e < runs.size(); ++e) {
+        if (runs[e] && results[e].kind == Result::kOk && results[e].longestRun <= kCapSeconds) active.push_back(e);
+    }
+    if (active.empty()) return;
+    std::string answer;
+    const bool answered = InChild(
+        [&] {
+            const size_t k = active.size();
+            std::vector<std::vector<double>> times(k);
+            std::vector<long> counts(k, 0);
+            std::vector<double> longest(k, 0);
+            // Warm-up (caches, the DFA's states, the branch predictors),
+            // which also counts how many runs fill a sample: the first run
+            // of a process is far slower than the rest on a short page.
+            std::vector<long> reps(k, 1);
+            for (size_t i = 0; i < k; ++i) {
+                long done = 0;
+                const double t0 = CpuSeconds();
+                double spent = 0;
+                do {
+                    counts[i] = runs[active[i]](page);
+                    ++done;
+                    spent = CpuSeconds() - t0;
+                } while (spent < kSampleSeconds);
+                reps[i] = std::max(1L, static_cast<long>(static_cast<double>(done) * kSampleSeconds / spent));
+            }
+            const double start = CpuSeconds();
+            for (int round = 0; round < kMaxRounds; ++round) {
+                const double spent = CpuSeconds() - start;
+                if (round >= kMinRounds && spent >= kMinSampling) break;
+                if (round >= 5 && spent >= kMaxSampling) break;
+                for (size_t j = 0; j < k; ++j) {
+                    const size_t i = (j + static_cast<size_t>(round)) % k;
+                    const double t0 = CpuSeconds();
+                    for (long r = 0; r < reps[i]; ++r) counts[i] = runs[active[i]](page);
+                    const double s = (CpuSeconds() - t0) / static_cast<double>(reps[i]);
+                    times[i].push_back(s);
+                    longest[i] = std::max(longest[i], s);
+                }
+            }
+            std::string out;
+            for (size_t i = 0; i < k; ++i) {
+                std::sort(times[i].begin(), times[i].end());
+                char line[128];
+                snprintf(line, sizeof line, "%.12f %.12f %ld %.9f\n", times[i].front(), times[i][times[i].size() / 2],
+                         counts[i], longest[i]);
+                out += line;
+            }
+            return out;
+        },
+        kChildTimeoutSeconds * 4, answer);
+    if (!answered) {
+        // Should not happen (every engine here ran within the cap alone):
+        // keep the probes' single runs.
+        return;
+    }
+    size_t at = 0;
+    for (size_t i = 0; i < active.size(); ++i) {
+        const size_t nl = answer.find('\n', at);
+        if (nl == std::string::npos) break;
+        double best = 0, median = 0, longest = 0;
+        long count = 0;
+        if (sscanf(answer.c_str() + at, "%lf %lf %ld %lf", &best, &median, &count, &longest) == 4 && best > 0 &&
+            count >= 0) {
+            Result& r = results[active[i]];
+            r.best = page.size() / 1e6 / best;
+            r.median = page.size() / 1e6 / median;
+            r.count = count;
+            r.longestRun = std::max(r.longestRun, longest);
+        }
+        at = nl + 1;
+    }
 }
 
 std::string Format(const Result& r) {
     char buf[64];
     if (r.kind == Result::kSkipped) return "skip(quadr.)";
     if (r.kind == Result::kFailed) return "failed";
-    snprintf(buf, sizeof buf, "%.1f", r.mbps);
+    snprintf(buf, sizeof buf, r.best >= 1000 ? "%.0f/%.0f" : "%.1f/%.1f", r.best, r.median);
     return buf;
+}
+
+// Our figure over the peer's, fastest samples and median samples.
+struct Ratio {
+    bool ok = false;
+    double best = 0, median = 0;
+};
+Ratio Over(const Result& ours, const Result& peer) {
+    Ratio q;
+    if (ours.kind != Result::kOk || peer.kind != Result::kOk || peer.best <= 0 || peer.median <= 0) return q;
+    q.ok = true;
+    q.best = ours.best / peer.best;
+    q.median = ours.median / peer.median;
+    return q;
+}
+
+// Time for the larger ladder page over the smaller one (4x the bytes), from
+// the fastest samples; 0 when either is missing.
+double Growth(const Result& small, const Result& large) {
+    if (small.kind != Result::kOk || large.kind != Result::kOk || large.best <= 0) return 0;
+    return 4.0 * small.best / large.best;
 }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
@@ -544,9 +681,12 @@ int main(int argc, char** argv) {
                     char line[256];
                     char name[128], rest[64];
                     long count = 0;
-                    if (fgets(line, sizeof line, f) && sscanf(line, "%127s %63s %ld", name, rest, &count) == 3) {
+                    double median = 0;
+                    if (fgets(line, sizeof line, f) &&
+                        sscanf(line, "%127s %63s %ld %lf", name, rest, &count, &median) == 4) {
                         r.kind = Result::kOk;
-                        r.mbps = atof(rest);
+                        r.best = atof(rest);
+                        r.median = median;
                         r.count = count;
                     }
                     pclose(f);
@@ -556,37 +696,38 @@ int main(int argc, char** argv) {
             nodeResults[file] = r;
         }
 
-        printf("\n== %s search (%zu pattern%s)\n", site.name, site.patterns.size(), site.patterns.size() > 1 ? "s" : "");
+        printf("\n== %s search (%zu pattern%s); MB/s of the fastest/median sample\n", site.name,
+               site.patterns.size(), site.patterns.size() > 1 ? "s" : "");
         printf("%-16s %6s", "page", "MB");
-        for (const auto& e : engines) printf(" %14s", e.name);
-        printf(" %14s   ratios sorvix/peer (object/peer)\n", "node");
+        for (const auto& e : engines) printf(" %15s", e.name);
+        printf(" %15s   ratios sorvix/peer (object/peer), fastest samples\n", "node");
         std::vector<bool> quadratic(engines.size() + 1, false);
         std::map<std::string, std::vector<Result>> byPage;
         for (const auto& p : pages) {
-            std::vector<Result> results;
             const bool ladder = IsLadder(p.label);
+            std::vector<Runner> runs(engines.size());
+            std::vector<Result> results(engines.size());
             for (size_t e = 0; e < engines.size(); ++e) {
                 if (quadratic[e] && ladder) {
-                    Result r;
-                    r.kind = Result::kSkipped;
-                    results.push_back(r);
+                    results[e].kind = Result::kSkipped;
                     continue;
                 }
-                Runner run = engines[e].make(site.patterns);
-                Result r = run ? Measure(run, p.text) : Result();
-                if (ladder && (r.kind == Result::kSkipped || r.longestRun > kCapSeconds)) quadratic[e] = true;
-                results.push_back(r);
+                runs[e] = engines[e].make(site.patterns);
+                if (runs[e]) results[e] = Probe(runs[e], p.text);
+                if (ladder && (results[e].kind == Result::kSkipped || results[e].longestRun > kCapSeconds)) {
+                    quadratic[e] = true;
+                }
             }
+            MeasureInterleaved(runs, p.text, results);
             results.push_back(nodeResults[std::string(site.name) + "-" + p.label + ".html"]);
             printf("%-16s %6.2f", p.label.c_str(), p.text.size() / 1e6);
-            for (const auto& r : results) printf(" %14s", Format(r).c_str());
+            for (const auto& r : results) printf(" %15s", Format(r).c_str());
             printf("  ");
             for (size_t e = 2; e < results.size(); ++e) {
                 const char* peer = e < engines.size() ? engines[e].name : "node";
-                if (results[e].kind == Result::kOk && results[e].mbps > 0 && results[kOurs].kind == Result::kOk &&
-                    results[kObject].kind == Result::kOk) {
-                    printf(" %s %.2fx (%.2fx)", peer, results[kOurs].mbps / results[e].mbps,
-                           results[kObject].mbps / results[e].mbps);
+                const Ratio bare = Over(results[kOurs], results[e]), object = Over(results[kObject], results[e]);
+                if (bare.ok && object.ok) {
+                    printf(" %s %.2fx (%.2fx)", peer, bare.best, object.best);
                     if (results[e].count != results[kOurs].count || results[kObject].count != results[kOurs].count) {
                         printf("(count %ld/%ld vs %ld!)", results[kOurs].count, results[kObject].count, results[e].count);
                     }
@@ -596,18 +737,21 @@ int main(int argc, char** argv) {
             }
             printf("   [%ld matches]\n", results[kOurs].count);
             fflush(stdout);
-            // Goal: at least PCRE2-JIT, for the bare engine and the object.
+            // Goal: at least PCRE2-JIT, for the bare engine and the object,
+            // judged on the fastest samples (the median beside them).
             const Result& jit = results[kJit];
-            char line[256];
-            if (jit.kind == Result::kOk && results[kOurs].kind == Result::kOk && results[kObject].kind == Result::kOk) {
-                const double bare = results[kOurs].mbps / jit.mbps, object = results[kObject].mbps / jit.mbps;
-                snprintf(line, sizeof line, "%-12s %-16s sorvix %6.2fx  object %6.2fx of pcre2-jit  (re2 %.2fx)  %s",
-                         site.name, p.label.c_str(), bare, object,
-                         results[kRe2].kind == Result::kOk ? results[kOurs].mbps / results[kRe2].mbps : 0.0,
-                         bare >= 1 && object >= 1 ? "met" : "MISSED");
+            const Ratio bare = Over(results[kOurs], jit), object = Over(results[kObject], jit);
+            const Ratio re2 = Over(results[kOurs], results[kRe2]);
+            char line[320];
+            if (bare.ok && object.ok) {
+                snprintf(line, sizeof line,
+                         "%-12s %-16s sorvix %6.2fx (median %5.2fx)  object %6.2fx (median %5.2fx) of pcre2-jit"
+                         "  (re2 %.2fx)  %s",
+                         site.name, p.label.c_str(), bare.best, bare.median, object.best, object.median,
+                         re2.ok ? re2.best : 0.0, bare.best >= 1 && object.best >= 1 ? "met" : "MISSED");
             } else if (results[kOurs].kind == Result::kOk && results[kObject].kind == Result::kOk) {
                 snprintf(line, sizeof line, "%-12s %-16s sorvix %.1f MB/s, pcre2-jit %s: met", site.name, p.label.c_str(),
-                         results[kOurs].mbps, Format(jit).c_str());
+                         results[kOurs].best, Format(jit).c_str());
             } else {
                 snprintf(line, sizeof line, "%-12s %-16s sorvix %s: MISSED", site.name, p.label.c_str(),
                          Format(results[kOurs]).c_str());
@@ -615,29 +759,28 @@ int main(int argc, char** argv) {
             goals.push_back(line);
             byPage[p.label] = results;
         }
-        // Ladders: time for 4x the input (1 MB -> 4 MB, or 0.25 -> 1 MB in --quick).
+        // Ladders: time for 4x the input (1 MB -> 4 MB, or 0.25 -> 1 MB in
+        // --quick), from the fastest samples. The peers' growth on the same
+        // bytes shows how much of it is the machine (a 4 MB page streams
+        // from a shared cache) rather than the work.
         for (const std::string kind : {"adv-", "adv-lit-"}) {
             const std::string small = kind + (quick ? "0.25MB" : "1MB"), large = kind + (quick ? "1MB" : "4MB");
             if (!byPage.count(small) || !byPage.count(large)) continue;
-            std::string line = std::string(site.name) + " " + kind + "ladder " + small + " -> " + large + ":";
-            for (size_t e = 0; e <= engines.size(); ++e) {
-                const Result& a = byPage[small][e];
-                const Result& b = byPage[large][e];
+            const std::vector<Result>& a = byPage[small];
+            const std::vector<Result>& b = byPage[large];
+            const double ours = Growth(a[kOurs], b[kOurs]), object = Growth(a[kObject], b[kObject]);
+            char head[160];
+            snprintf(head, sizeof head, "%-12s %-9s %s -> %s: sorvix %.2fx object %.2fx   peers on the same bytes:",
+                     site.name, (kind + "ladder").c_str(), small.c_str(), large.c_str(), ours, object);
+            std::string line = head;
+            for (size_t e = 2; e <= engines.size(); ++e) {
+                const double g = Growth(a[e], b[e]);
                 const char* name = e < engines.size() ? engines[e].name : "node";
-                char part[96];
-                if (a.kind == Result::kOk && b.kind == Result::kOk) {
-                    snprintf(part, sizeof part, " %s %.2fx", name, 4.0 * a.mbps / b.mbps);
-                } else {
-                    snprintf(part, sizeof part, " %s -", name);
-                }
+                char part[64];
+                snprintf(part, sizeof part, g > 0 ? " %s %.2fx" : " %s -", name, g);
                 line += part;
             }
-            const Result& a = byPage[small][kOurs];
-            const Result& b = byPage[large][kOurs];
-            const Result& oa = byPage[small][kObject];
-            const Result& ob = byPage[large][kObject];
-            const bool ok = a.kind == Result::kOk && b.kind == Result::kOk && 4.0 * a.mbps / b.mbps <= 5.0 &&
-                            oa.kind == Result::kOk && ob.kind == Result::kOk && 4.0 * oa.mbps / ob.mbps <= 5.0;
+            const bool ok = ours > 0 && ours <= 5.0 && object > 0 && object <= 5.0;
             growth.push_back(line + (ok ? "   goal <= 5x: met" : "   goal <= 5x: MISSED"));
         }
     }
