@@ -84,9 +84,22 @@ function(sorvix_add_test name)
         set(lang zh_CN.UTF-8)
       endif()
       add_test(NAME ${name}.wine.${loc} COMMAND ${runner} $<TARGET_FILE:${name}>)
-      set_tests_properties(${name}.wine.${loc} PROPERTIES
-        ENVIRONMENT "LANG=${lang};LC_ALL=${lang};WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${loc}"
-        TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}")
+      if(T_DISPLAY)
+        # Window suites get a prefix of their own, one suite at a time: a
+        # wineserver's desktop belongs to the display of the program that
+        # started it, so a window program joining a session begun by a
+        # console test (no display) or by another suite (whose Xvfb is gone)
+        # could not create its windows.
+        set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${loc}-x)
+        set_tests_properties(${name}.wine.${loc} PROPERTIES
+          ENVIRONMENT "LANG=${lang};LC_ALL=${lang};WINEPREFIX=${prefix};SORVIX_WINE_ALONE=1"
+          RESOURCE_LOCK wineprefix-${loc}-x
+          TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}")
+      else()
+        set_tests_properties(${name}.wine.${loc} PROPERTIES
+          ENVIRONMENT "LANG=${lang};LC_ALL=${lang};WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${loc}"
+          TIMEOUT ${T_TIMEOUT} LABELS "wine;${T_LABELS}")
+      endif()
     endforeach()
   else()
     add_test(NAME ${name} COMMAND ${name})

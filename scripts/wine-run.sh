@@ -5,6 +5,8 @@
 # repository). The prefix is made once: no Mono/Gecko installers, no crash
 # dialogs, "宋体"/SimSun mapped to an installed CJK font. --display runs the
 # program inside a private Xvfb server (windows need one; console tests do not).
+# SORVIX_WINE_ALONE=1 says the caller holds the prefix alone: the run then waits
+# for the prefix's wineserver to end before it returns.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 display=0
@@ -37,7 +39,11 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 ) 9>"$WINEPREFIX.lock"
 
 if [ $display = 0 ]; then
-  exec wine "$@"
+  if [ "${SORVIX_WINE_ALONE:-0}" != 1 ]; then exec wine "$@"; fi
+  status=0
+  wine "$@" || status=$?
+  wineserver -w || true
+  exit $status
 fi
 
 # A private Xvfb. -displayfd lets the server pick a free display number and
@@ -69,4 +75,10 @@ export DISPLAY=:$number
 unset XAUTHORITY
 status=0
 wine "$@" || status=$?
+# SORVIX_WINE_ALONE: the caller holds this prefix alone (the test runner's
+# lock), so its wineserver and desktop end with this run, before the display
+# they belong to goes away; the next run starts a session on its own display.
+if [ "${SORVIX_WINE_ALONE:-0}" = 1 ]; then
+  wineserver -w || true
+fi
 exit $status

@@ -297,9 +297,10 @@ TEST_F(MainWindowTest, MagnetSearchFillsTheTableAndCopyPutsTheRowsLink) {
 TEST_F(MainWindowTest, EnterStartsASearchAndEscStopsIt) {
     MainWindow& m = program->Main();
     sitesim::FaultPlan slow;
-    // Eleven magnet requests, up to three at once: at 400 ms each the walk
-    // lasts well over a second after its first rows, even on a loaded machine.
-    slow.latencyMs = 400;
+    // Eleven magnet requests, up to three at once: at a second each the walk
+    // lasts three seconds after its first rows, so Esc comes while pages are
+    // still out even when a loaded machine lets the window fall behind.
+    slow.latencyMs = 1000;
     sim.SetFaults(sitesim::Site::kMagnet, slow);
     program->View().SetBoxText(EditBox::Keyword, "ubuntu iso");
     ClickOn(m.OptionHandle(1));
