@@ -272,6 +272,31 @@ TEST(RegexEngine, RunsOfFailedOpenings) {
     });
 }
 
+// An opening whose gap meets a line end right where it begins (a field
+// moved onto its own line) is ruled out before any attempt, unless the
+// exit begins there: with the stopping byte itself, at the subject's end,
+// or folded.
+TEST(RegexEngine, OpeningsBlockedWhereTheirGapBegins) {
+    RunRows({
+        {"<b>(.*?)</b>", "<b>\n1</b><b>\r2</b><b>3</b>", "g", "<b>3</b>{3};"},
+        {"<b>(.*?)</b>", "<b>\n1</b>\n<b>\n", "g", ""},
+        {"<b>(.*?)</b>", "<b>", "g", ""},
+        {"<b>(.*?)</b>", "<b>\n", "g", ""},
+        {"<b>(.*?)</b>", "<b></b>", "g", "<b></b>{};"},
+        {"<b>((.*?))</b>!", "<b>\n</b>!<b>x</b>!", "g", "<b>x</b>!{x}{x};"},
+        // The exit begins with the stopping byte: not blocked.
+        {"<b>(.*?)\\n!", "<b>\n!<b>\n?<b>\r\n!", "g", "<b>\n!{};"},
+        {"<b>(.*?)\\r\\n", "<b>\r\n<b>\n", "g", "<b>\r\n{};"},
+        // The exit cut short by the subject's end.
+        {"<b>(.*?)\\n!", "<b>\n", "g", ""},
+        // Case ignored in the prefix and the exit.
+        {"<B>(.*?)</B>", "<b>\nx</b><b>y</B>", "ig", "<b>y</B>{y};"},
+        // A stopping byte right after a double-byte character whose trail
+        // byte ends a look-alike of the prefix.
+        {"@b(.*?)z", "\x81@b\n@b1z", "g", "@b1z{1};"},
+    });
+}
+
 // Once the automaton's earliest thread is in a gap over every character
 // that every match passes, later starts are dropped and the search jumps
 // between the few bytes that leave that state. The match must be the same:

@@ -71,6 +71,17 @@ size_t Regex::GapStop(const Gap& g, const unsigned char* s, size_t n, size_t p, 
     return p;
 }
 
+bool Regex::OpeningBlockedAt(const unsigned char* s, size_t n, size_t c) const {
+    // Nothing but saves lies between the prefix and the gap, so the gap
+    // begins at p. The loop cannot take the stopping byte there, so the
+    // only way on is the exit, which must begin with its literal at p. A
+    // stopping byte is below 0x40: a whole character, never a trail byte.
+    const Gap& g = gaps_[static_cast<size_t>(openingGap_)];
+    const size_t p = c + prefixFinder_.Size();
+    if (p >= n || (s[p] != g.block[0] && s[p] != g.block[1])) return false;
+    return !(p + g.exit.Size() <= n && g.exit.MatchesAt(s + p));
+}
+
 size_t Regex::SkipClosedOpenings(State& st, const unsigned char* s, size_t n, size_t c) const {
     // A match from c' passes its opening gap from c' + L to a place q where
     // the exit's literal occurs, over no stopping byte. q is at or after

@@ -100,9 +100,13 @@ bool Regex::Find(State& st, std::string_view subject, size_t from, size_t hint, 
         }
         for (;;) {
             if (c == kNpos) return false;
-            const Outcome o = TryStraight(st, subject, c, slots);
-            if (o == Outcome::kFound) return true;
-            if (o != Outcome::kNone || st.specBudget <= 0) break;
+            // An opening whose field was moved onto the next line fails
+            // where its gap begins: ruled out without an attempt.
+            if (openingGap_ < 0 || !OpeningBlockedAt(s, n, c)) {
+                const Outcome o = TryStraight(st, subject, c, slots);
+                if (o == Outcome::kFound) return true;
+                if (o != Outcome::kNone || st.specBudget <= 0) break;
+            }
             if (c >= n) return false;
             const size_t next = NextCandidate(s, n, c + GbkCharLength(s, c, n));
             // Failed openings close together (a sidebar of look-alike

@@ -230,6 +230,12 @@ private:
     // at or after c not ruled out so (or c), or npos when the exit's
     // literal occurs nowhere after c's prefix. Only with openingGap_ set.
     size_t SkipClosedOpenings(State& st, const unsigned char* s, size_t n, size_t c) const;
+    // True when the opening gap of the candidate at c (its prefix found
+    // there) meets a byte its loop cannot pass right where it begins, and
+    // its exit's literal does not begin there: no match starts at c. A few
+    // compares, where a straight attempt would lay out its whole path.
+    // Only with openingGap_ set.
+    bool OpeningBlockedAt(const unsigned char* s, size_t n, size_t c) const;
     // Follows only the first choice at each step from start, passing lazy
     // gaps by GapStop; kFound when that path matches, else kUnknown.
     // Spends the speculative budget.
