@@ -25,7 +25,8 @@
 // peer (fastest samples), whether each page meets the goal (at least
 // PCRE2-JIT, for the bare engine and the object) and the growth of each
 // ladder (4x input: at most 5x time) with each peer's growth on the same
-// bytes beside it. Node runs in its own process (one per page) and samples
+// bytes beside it, and that of a plain memchr over them (what streaming the
+// bytes alone costs as the page outgrows a cache). Node runs in its own process (one per page) and samples
 // itself the same way.
 //   regex_bench [--quick] [--all]   (--quick leaves out the 4 MB pages)
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -338,6 +339,16 @@ Runner MakeRe2(const Patterns& patterns) {
             }
         }
         return count;
+    };
+}
+
+// Not an engine: memchr for a byte no page holds, which reads every byte
+// once at memory speed. Its growth on a ladder is what streaming the page
+// alone costs on this machine (a 4 MB page no longer fits the caches a
+// 1 MB one does), printed beside our growth, which is judged as measured.
+Runner MakeStreaming() {
+    return [](const std::string& page) {
+        return std::memchr(page.data(), 0x01, page.size()) ? -1000000000L : 0L;
     };
 }
 
@@ -703,6 +714,7 @@ int main(int argc, char** argv) {
         printf(" %15s   ratios sorvix/peer (object/peer), fastest samples\n", "node");
         std::vector<bool> quadratic(engines.size() + 1, false);
         std::map<std::string, std::vector<Result>> byPage;
+        std::map<std::string, Result> streaming;  // ladder pages: the memchr reference
         for (const auto& p : pages) {
             const bool ladder = IsLadder(p.label);
             std::vector<Runner> runs(engines.size());
@@ -718,7 +730,15 @@ int main(int argc, char** argv) {
                     quadratic[e] = true;
                 }
             }
+            if (ladder) {
+                runs.push_back(MakeStreaming());
+                results.push_back(Probe(runs.back(), p.text));
+            }
             MeasureInterleaved(runs, p.text, results);
+            if (ladder) {
+                streaming[p.label] = results.back();
+                results.pop_back();
+            }
             results.push_back(nodeResults[std::string(site.name) + "-" + p.label + ".html"]);
             printf("%-16s %6.2f", p.label.c_str(), p.text.size() / 1e6);
             for (const auto& r : results) printf(" %15s", Format(r).c_str());
@@ -780,6 +800,10 @@ int main(int argc, char** argv) {
                 snprintf(part, sizeof part, g > 0 ? " %s %.2fx" : " %s -", name, g);
                 line += part;
             }
+            const double stream = Growth(streaming[small], streaming[large]);
+            char tail[96];
+            snprintf(tail, sizeof tail, stream > 0 ? "; memchr over the bytes %.2fx" : "; memchr -", stream);
+            line += tail;
             const bool ok = ours > 0 && ours <= 5.0 && object > 0 && object <= 5.0;
             growth.push_back(line + (ok ? "   goal <= 5x: met" : "   goal <= 5x: MISSED"));
         }
