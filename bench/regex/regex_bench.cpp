@@ -24,8 +24,8 @@
 // the fastest and the median sample per engine and page, our ratio to each
 // peer (fastest samples), whether each page meets the goal (at least
 // PCRE2-JIT, for the bare engine and the object) and the growth of each
-// ladder (4x input: at most 5x time) with each peer's growth on the same
-// bytes beside it, and that of a plain memchr over them (what streaming the
+// ladder (4x input: at most 5x time; both rungs timed again in turns in one
+// child) with each peer's growth on the same bytes beside it, and that of a plain memchr over them (what streaming the
 // bytes alone costs as the page outgrows a cache). Node runs in its own process (one per page) and samples
 // itself the same way.
 //   regex_bench [--quick] [--all]   (--quick leaves out the 4 MB pages)
@@ -480,7 +480,10 @@ constexpr double kSampleSeconds = 0.002;
 constexpr int kMinRounds = 31, kMaxRounds = 401;
 constexpr double kMinSampling = 0.6, kMaxSampling = 8.0;  // seconds of processor time per page
 
-void MeasureInterleaved(const std::vector<Runner>& runs, const std::string& page, std::vector<Result>& results) {
+// runs[i] searches *pages[i] (one page for all, or the two rungs of a
+// ladder, so that both are timed under the same load).
+void MeasureInterleaved(const std::vector<Runner>& runs, const std::vector<const std::string*>& pages,
+                        std::vector<Result>& results) {
     std::vector<size_t> active;
     for (size_t e = 0; e < runs.size(); ++e) {
         if (runs[e] && results[e].kind == Result::kOk && results[e].longestRun <= kCapSeconds) active.push_back(e);
@@ -502,7 +505,7 @@ void MeasureInterleaved(const std::vector<Runner>& runs, const std::string& page
                 const double t0 = CpuSeconds();
                 double spent = 0;
                 do {
-                    counts[i] = runs[active[i]](page);
+                    counts[i] = runs[active[i]](*pages[active[i]]);
                     ++done;
                     spent = CpuSeconds() - t0;
                 } while (spent < kSampleSeconds);
@@ -516,7 +519,7 @@ void MeasureInterleaved(const std::vector<Runner>& runs, const std::string& page
                 for (size_t j = 0; j < k; ++j) {
                     const size_t i = (j + static_cast<size_t>(round)) % k;
                     const double t0 = CpuSeconds();
-                    for (long r = 0; r < reps[i]; ++r) counts[i] = runs[active[i]](page);
+                    for (long r = 0; r < reps[i]; ++r) counts[i] = runs[active[i]](*pages[active[i]]);
                     const double s = (CpuSeconds() - t0) / static_cast<double>(reps[i]);
                     times[i].push_back(s);
                     longest[i] = std::max(longest[i], s);
@@ -547,8 +550,9 @@ void MeasureInterleaved(const std::vector<Runner>& runs, const std::string& page
         if (sscanf(answer.c_str() + at, "%lf %lf %ld %lf", &best, &median, &count, &longest) == 4 && best > 0 &&
             count >= 0) {
             Result& r = results[active[i]];
-            r.best = page.size() / 1e6 / best;
-            r.median = page.size() / 1e6 / median;
+            const double mb = static_cast<double>(pages[active[i]]->size()) / 1e6;
+            r.best = mb / best;
+            r.median = mb / median;
             r.count = count;
             r.longestRun = std::max(r.longestRun, longest);
         }
@@ -734,7 +738,7 @@ int main(int argc, char** argv) {
                 runs.push_back(MakeStreaming());
                 results.push_back(Probe(runs.back(), p.text));
             }
-            MeasureInterleaved(runs, p.text, results);
+            MeasureInterleaved(runs, std::vector<const std::string*>(runs.size(), &p.text), results);
             if (ladder) {
                 streaming[p.label] = results.back();
                 results.pop_back();
@@ -780,27 +784,54 @@ int main(int argc, char** argv) {
             byPage[p.label] = results;
         }
         // Ladders: time for 4x the input (1 MB -> 4 MB, or 0.25 -> 1 MB in
-        // --quick), from the fastest samples. The peers' growth on the same
-        // bytes shows how much of it is the machine (a 4 MB page streams
+        // --quick), from the fastest samples. Both rungs are timed again in
+        // turns in one child process, every engine on both, so the growth
+        // compares times taken under the same load (Node's comes from its
+        // own runs). The peers' growth on the same bytes, and a plain
+        // memchr's, show how much of it is the machine (a 4 MB page streams
         // from a shared cache) rather than the work.
+        std::map<std::string, const std::string*> texts;
+        for (const auto& p : pages) texts[p.label] = &p.text;
         for (const std::string kind : {"adv-", "adv-lit-"}) {
             const std::string small = kind + (quick ? "0.25MB" : "1MB"), large = kind + (quick ? "1MB" : "4MB");
             if (!byPage.count(small) || !byPage.count(large)) continue;
-            const std::vector<Result>& a = byPage[small];
-            const std::vector<Result>& b = byPage[large];
-            const double ours = Growth(a[kOurs], b[kOurs]), object = Growth(a[kObject], b[kObject]);
+            std::vector<Runner> runs;
+            std::vector<const std::string*> rungs;
+            std::vector<Result> paired;
+            std::vector<int> slot(engines.size() + 1, -1);  // engine (engines.size(): memchr) -> first item
+            for (size_t e = 0; e <= engines.size(); ++e) {
+                const bool stream = e == engines.size();
+                const Result& a = stream ? streaming[small] : byPage[small][e];
+                const Result& b = stream ? streaming[large] : byPage[large][e];
+                if (a.kind != Result::kOk || b.kind != Result::kOk || a.longestRun > kCapSeconds ||
+                    b.longestRun > kCapSeconds) {
+                    continue;
+                }
+                slot[e] = static_cast<int>(runs.size());
+                for (const Result* r : {&a, &b}) {
+                    runs.push_back(stream ? MakeStreaming() : engines[e].make(site.patterns));
+                    rungs.push_back(texts[r == &a ? small : large]);
+                    paired.push_back(*r);
+                }
+            }
+            MeasureInterleaved(runs, rungs, paired);
+            auto grown = [&](size_t e) {
+                return slot[e] < 0 ? 0.0 : Growth(paired[static_cast<size_t>(slot[e])],
+                                                  paired[static_cast<size_t>(slot[e]) + 1]);
+            };
+            const double ours = grown(kOurs), object = grown(kObject);
             char head[160];
             snprintf(head, sizeof head, "%-12s %-9s %s -> %s: sorvix %.2fx object %.2fx   peers on the same bytes:",
                      site.name, (kind + "ladder").c_str(), small.c_str(), large.c_str(), ours, object);
             std::string line = head;
             for (size_t e = 2; e <= engines.size(); ++e) {
-                const double g = Growth(a[e], b[e]);
+                const double g = e < engines.size() ? grown(e) : Growth(byPage[small][e], byPage[large][e]);
                 const char* name = e < engines.size() ? engines[e].name : "node";
                 char part[64];
                 snprintf(part, sizeof part, g > 0 ? " %s %.2fx" : " %s -", name, g);
                 line += part;
             }
-            const double stream = Growth(streaming[small], streaming[large]);
+            const double stream = grown(engines.size());
             char tail[96];
             snprintf(tail, sizeof tail, stream > 0 ? "; memchr over the bytes %.2fx" : "; memchr -", stream);
             line += tail;
