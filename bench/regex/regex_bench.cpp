@@ -476,8 +476,12 @@ Result Probe(const Runner& run, const std::string& page) {
 // a page searched in microseconds is timed over many runs and the clock's
 // own cost is spread thin; the fastest sample is the figure least
 // disturbed by neighbours, and the median is printed beside it.
+// Sampling goes on past kMinRounds and kMinSampling until no engine's
+// fastest sample has improved by 1% for kSteadyRounds rounds: a neighbour
+// that keeps the other hardware thread busy for a while does not decide the
+// figure.
 constexpr double kSampleSeconds = 0.002;
-constexpr int kMinRounds = 31, kMaxRounds = 401;
+constexpr int kMinRounds = 31, kMaxRounds = 401, kSteadyRounds = 20;
 constexpr double kMinSampling = 0.6, kMaxSampling = 8.0;  // seconds of processor time per page
 
 // runs[i] searches *pages[i] (one page for all, or the two rungs of a
@@ -512,9 +516,11 @@ void MeasureInterleaved(const std::vector<Runner>& runs, const std::vector<const
                 reps[i] = std::max(1L, static_cast<long>(static_cast<double>(done) * kSampleSeconds / spent));
             }
             const double start = CpuSeconds();
+            std::vector<double> best(k, 1e30);
+            int improved = 0;  // the last round that bettered some engine's fastest sample
             for (int round = 0; round < kMaxRounds; ++round) {
                 const double spent = CpuSeconds() - start;
-                if (round >= kMinRounds && spent >= kMinSampling) break;
+                if (round >= kMinRounds && spent >= kMinSampling && round - improved >= kSteadyRounds) break;
                 if (round >= 5 && spent >= kMaxSampling) break;
                 for (size_t j = 0; j < k; ++j) {
                     const size_t i = (j + static_cast<size_t>(round)) % k;
@@ -523,6 +529,8 @@ void MeasureInterleaved(const std::vector<Runner>& runs, const std::vector<const
                     const double s = (CpuSeconds() - t0) / static_cast<double>(reps[i]);
                     times[i].push_back(s);
                     longest[i] = std::max(longest[i], s);
+                    if (s < 0.99 * best[i]) improved = round;
+                    best[i] = std::min(best[i], s);
                 }
             }
             std::string out;
